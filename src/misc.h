@@ -1,0 +1,32 @@
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// Shared helpers: CRC-32, UTF-8 decoding, the LFSR random generator, string
+// helpers, Enter-button waits and USB maintenance mode.
+
+#define LFSR_FEEDBACK 0x80200003u
+#define LFSR_INTAP (32 - 1)
+#define TEMPSTRING_SIZE 400
+
+extern uint32_t rand_seed;
+extern char tempstring[TEMPSTRING_SIZE];
+
+// CRC-32 of IEEE 802.3 (reflected, 0xEDB88320), bit by bit.
+uint32_t Crc(const void *buffer, uint32_t size);
+// Decodes one character; null (and *ch untouched) on an impossible first byte.
+// Never reads past a terminating NUL: a cut sequence ends before the NUL.
+const char *utf8_to_u32(const char *str, uint32_t *ch);
+size_t strlcpy(char *dst, const char *src, size_t bufsize);
+void tempstring_cpy(const char *src);
+// Whole-string decimal value; 0 for left-over text, an empty string or a value
+// outside int.
+int exact_atoi(const char *str);
+int fexists(const char *file);
+void update_lfsr(uint32_t *lfsr, uint8_t b);
+uint32_t rand32_r(uint32_t *seed, uint8_t update);
+uint32_t rand32(void);
+void Delay(uint32_t count);
+void wait_press(void);
+void wait_release(void);
+[[noreturn]] void USB_Connect(void);

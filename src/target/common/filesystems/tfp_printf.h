@@ -15,7 +15,7 @@ int32_t tfp_format(void *putp, tfp_putf putf, int32_t buffer_len, const char *fm
 
 // Standard output. Safe in the tick (signal) context: the text is formatted
 // into a local buffer and written with one write(2); no stdio, no allocation.
-// A line longer than TFP_LINE_MAX - 1 characters is written in pieces.
+// Output longer than TFP_LINE_MAX characters is written in pieces.
 #define TFP_LINE_MAX 256
 void tfp_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void tfp_vprintf(const char *fmt, va_list va);

@@ -168,6 +168,10 @@ struct ModelRecord {
 
 extern ModelRecord Model;
 
-// Resets Model before a load: full != 0 clears everything, full == 0 is the
-// template clear that keeps identity, radio settings and channel options.
+// Resets Model before a load. full != 0: every byte zero, then the defaults
+// (mixer_mode advanced, swashmix 60, mixers scalar 100 with the trim flag,
+// limits max/min 150 and scale 100, trim steps 1, ppm_map -1, PPM 1500/400 us).
+// full == 0: the template clear; only mixers, templates, trims, swash_type and
+// swash_invert are zeroed before the same defaults, so identity, radio
+// settings and the other limit fields survive.
 void clear_model(uint8_t full);

@@ -76,3 +76,11 @@ struct TransmitterRecord {
 };
 
 extern TransmitterRecord Transmitter;
+
+// Fills Transmitter with zero bytes, then sets the handset defaults (before
+// "tx.ini" is read): current_model 1, backlight and contrast 5, volume and
+// audio_vol 10, MODE_2, battery 4100/3900 mV every 30 s, telemetry alerts every
+// 15 s, splash 35, dimmer 20000 ms to 0, countdown pre-alerts 30000/10000/10000
+// ms, AUDIO_NONE, and ignore_src 0x7E00 (no extra switches). The module pins
+// and module_poweramp stay 0 for MCU_InitModules.
+void clear_transmitter(void);

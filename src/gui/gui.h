@@ -4,20 +4,12 @@
 // Every widget record starts with a guiObject_t header; generic operations take
 // that header (pass &widget.header or a guiObject_t* returned by a create call).
 #include <stdint.h>
-#if __has_include("buttons.h")
-#include "buttons.h"
-#else
-// Placeholder until the button layer's header lands (same layout as its record).
-typedef struct buttonAction {
-    uint32_t button;
-    uint8_t flags;
-    unsigned (*callback)(uint32_t buttons, unsigned flags, void *data);
-    void *data;
-    struct buttonAction *next;
-} buttonAction_t;
-#endif
+#include "buttons.h"   // buttonAction_t
 
-struct touch;  // touch coordinates (no touch screen on this handset)
+// A point on the screen where a button-emulated touch acts (no touch panel here).
+struct guiPoint {
+    uint16_t x, y;
+};
 
 // ------------------------------------------------------------------ core
 typedef struct guiBox {
@@ -249,7 +241,7 @@ uint8_t GUI_ObjButton(guiObject_t *obj, uint32_t button, uint8_t flags);
 void GUI_TouchRelease(void);
 void GUI_HandleInput(int source, int value);
 uint32_t GUI_GetRemappedButtons(void);
-uint8_t GUI_CheckTouch(struct touch *coords, uint8_t long_press);
+uint8_t GUI_CheckTouch(const struct guiPoint *coords, uint8_t long_press);
 
 // --------------------------------------------------------------- drawing
 void GUI_DrawScreen(void);
@@ -267,7 +259,7 @@ void GUI_DrawLabel(guiObject_t *obj);
 void GUI_SetLabelDesc(guiLabel_t *label, const struct LabelDesc *desc);
 void GUI_DrawLabelHelper(uint16_t x, uint16_t y, uint16_t w, uint16_t h, const char *str,
     const struct LabelDesc *desc, uint8_t is_selected);
-uint8_t GUI_TouchLabel(guiObject_t *obj, struct touch *coords, int8_t press_type);
+uint8_t GUI_TouchLabel(guiObject_t *obj, const struct guiPoint *coords, int8_t press_type);
 
 // ---------------------------------------------------------------- button
 guiObject_t *GUI_CreateButton(guiButton_t *button, uint16_t x, uint16_t y, enum ButtonType type,
@@ -299,7 +291,7 @@ guiObject_t *GUI_CreateImageOffset(guiImage_t *image, uint16_t x, uint16_t y, ui
     void (*CallBack)(guiObject_t *obj, int8_t press_type, const void *data),
     const void *cb_data);
 void GUI_DrawImage(guiObject_t *obj);
-uint8_t GUI_TouchImage(guiObject_t *obj, struct touch *coords, int8_t press_type);
+uint8_t GUI_TouchImage(guiObject_t *obj, const struct guiPoint *coords, int8_t press_type);
 void GUI_ChangeImage(guiImage_t *image, const char *file, uint16_t x_off, uint16_t y_off);
 void GUI_ReplaceImage(guiImage_t *image, const char *file, uint16_t x_off, uint16_t y_off);
 
@@ -325,7 +317,7 @@ guiObject_t *GUI_CreateTextSourcePlate(guiTextSelect_t *select, uint16_t x, uint
     guiInputValueCallback_t input_value_cb, void *cb_data);
 void GUI_DrawTextSelect(guiObject_t *obj);
 uint8_t GUI_PressTextSelect(guiObject_t *obj, uint32_t button, int8_t press_type);
-uint8_t GUI_TouchTextSelect(guiObject_t *obj, struct touch *coords, int8_t press_type);
+uint8_t GUI_TouchTextSelect(guiObject_t *obj, const struct guiPoint *coords, int8_t press_type);
 int GUI_TextSelectHelper(int value, int min, int max, int dir, int shortstep, int longstep,
     uint8_t *changed);
 void GUI_TextSelectEnable(guiTextSelect_t *select, uint8_t enable);
@@ -356,13 +348,13 @@ guiObject_t *GUI_CreateScrollbar(guiScrollbar_t *scrollbar, uint16_t x, uint16_t
 void GUI_DrawScrollbar(guiObject_t *obj);
 void GUI_SetScrollbar(guiScrollbar_t *scrollbar, uint8_t pos);
 uint8_t GUI_GetScrollbarNumItems(guiScrollbar_t *scrollbar);
-uint8_t GUI_TouchScrollbar(guiObject_t *obj, struct touch *coords, int8_t press_type);
+uint8_t GUI_TouchScrollbar(guiObject_t *obj, const struct guiPoint *coords, int8_t press_type);
 
 // ------------------------------------------------------ keyboard, dialog
 guiObject_t *GUI_CreateKeyboard(guiKeyboard_t *keyboard, enum KeyboardType type, char *text,
     int32_t max_size, void (*CallBack)(guiObject_t *obj, void *data), int *cb_data);
 void GUI_DrawKeyboard(guiObject_t *obj);
-uint8_t GUI_TouchKeyboard(guiObject_t *obj, struct touch *coords, int8_t press_type);
+uint8_t GUI_TouchKeyboard(guiObject_t *obj, const struct guiPoint *coords, int8_t press_type);
 
 guiObject_t *GUI_CreateDialog(guiDialog_t *dialog, uint16_t x, uint16_t y, uint16_t width,
     uint16_t height, const char *title, guiDialogStrCallback_t string_cb,

@@ -7,6 +7,21 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "target/common/filesystems/tfp_printf.h"
+#if __has_include("target/common/emu/power.h")
+#include "target/common/emu/clock.h"
+#include "target/common/emu/gui_state.h"
+#include "target/common/emu/periph.h"
+#include "target/common/emu/power.h"
+#else
+// Until the platform headers land.
+void CLOCK_ResetWatchdog(void);
+uint32_t ScanButtons(void);
+int PWR_CheckPowerSwitch(void);
+void PWR_Shutdown(void);
+void USB_Enable(unsigned type, unsigned use_interrupt);
+#endif
+
 uint32_t rand_seed = 0xB2C54A2F;
 char tempstring[TEMPSTRING_SIZE];
 
@@ -125,4 +140,39 @@ void Delay(uint32_t count)
     volatile uint32_t n = count;
     while (n)
         n = n - 1;
+}
+
+// ------------------------------------------------- Enter waits and USB mode
+static void wait_press_release(uint32_t press)
+{
+    const char *what = press ? "Press" : "Release";
+    tfp_printf("Wait %s\n", what);
+    for (;;) {
+        CLOCK_ResetWatchdog();
+        if ((ScanButtons() & 0x1000) == press)
+            break;
+        if (PWR_CheckPowerSwitch())
+            PWR_Shutdown();
+    }
+    tfp_printf("%sed\n", what);
+}
+
+void wait_press(void)
+{
+    wait_press_release(0x1000);
+}
+
+void wait_release(void)
+{
+    wait_press_release(0);
+}
+
+void USB_Connect(void)
+{
+    USB_Enable(0, 1);
+    while (!PWR_CheckPowerSwitch())
+        CLOCK_ResetWatchdog();
+    PWR_Shutdown();
+    for (;;) {
+    }  // PWR_Shutdown ends the process
 }

@@ -1,0 +1,10 @@
+// Weak stand-ins for platform functions the utilities call, until their
+// owners' units exist.
+#include <stdint.h>
+#include <stdlib.h>
+
+__attribute__((weak)) void CLOCK_ResetWatchdog(void) {}
+__attribute__((weak)) uint32_t ScanButtons(void) { return 0; }
+__attribute__((weak)) int PWR_CheckPowerSwitch(void) { return 1; }
+__attribute__((weak)) void PWR_Shutdown(void) { exit(0); }
+__attribute__((weak)) void USB_Enable(unsigned, unsigned) {}

@@ -25,5 +25,7 @@ int MIXER_SourceHasTrim(unsigned src);
 void MIXER_RegisterTrimButtons(void);
 // Button callback of the trim buttons; always consumes the event.
 unsigned MIXER_UpdateTrim(uint32_t buttons, unsigned flags, void *data);
-// Unregisters the trim buttons and forgets the last tone time (tests).
+// Unregisters the trim buttons and forgets the last tone (tests).
 void TRIM_Init(void);
+// Frequency in Hz of the last trim tone, 0 before the first.
+unsigned TRIM_LastToneHz(void);

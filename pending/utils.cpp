@@ -3,7 +3,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-__attribute__((weak)) void CLOCK_ResetWatchdog(void) {}
+#include "target/common/emu/gui_state.h"
+#include "target/common/emu/periph.h"
+#include "target/common/emu/power.h"
+
 __attribute__((weak)) uint32_t ScanButtons(void) { return 0; }
 __attribute__((weak)) int PWR_CheckPowerSwitch(void) { return 1; }
 __attribute__((weak)) void PWR_Shutdown(void) { exit(0); }

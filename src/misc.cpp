@@ -8,19 +8,10 @@
 #include <string.h>
 
 #include "target/common/filesystems/tfp_printf.h"
-#if __has_include("target/common/emu/power.h")
 #include "target/common/emu/clock.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/emu/periph.h"
 #include "target/common/emu/power.h"
-#else
-// Until the platform headers land.
-void CLOCK_ResetWatchdog(void);
-uint32_t ScanButtons(void);
-int PWR_CheckPowerSwitch(void);
-void PWR_Shutdown(void);
-void USB_Enable(unsigned type, unsigned use_interrupt);
-#endif
 
 uint32_t rand_seed = 0xB2C54A2F;
 char tempstring[TEMPSTRING_SIZE];
@@ -153,6 +144,7 @@ static void wait_press_release(uint32_t press)
             break;
         if (PWR_CheckPowerSwitch())
             PWR_Shutdown();
+        CLOCK_WaitTick();
     }
     tfp_printf("%sed\n", what);
 }
@@ -170,9 +162,9 @@ void wait_release(void)
 void USB_Connect(void)
 {
     USB_Enable(0, 1);
-    while (!PWR_CheckPowerSwitch())
+    while (!PWR_CheckPowerSwitch()) {
         CLOCK_ResetWatchdog();
+        CLOCK_WaitTick();
+    }
     PWR_Shutdown();
-    for (;;) {
-    }  // PWR_Shutdown ends the process
 }

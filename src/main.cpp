@@ -1,1 +1,23 @@
-int main() { return 0; }
+// The program: the handset window, or with --headless SCRIPT the headless
+// handset driven by a key script.
+#include <stdio.h>
+#include <string.h>
+
+#include "main_loop.h"
+#include "target/common/emu/window/window.h"
+#include "target/common/headless/headless.h"
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && strcmp(argv[1], "--headless") == 0) {
+        if (!HEADLESS_LoadScript(argv[2]))
+            return 2;
+        HEADLESS_Install();
+    } else if (argc == 1) {
+        WINDOW_Install();
+    } else {
+        fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);
+        return 2;
+    }
+    MAIN_Run();
+}

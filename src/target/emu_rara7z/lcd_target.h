@@ -14,3 +14,5 @@ void LCD_DrawStop(void);
 void LCD_ForceUpdate(void);
 void LCD_Clear(unsigned int color);
 extern volatile uint8_t LCD_changed;   // drawing finished since the image was last shown
+// 1 when the pixel at column x, row y is set (dark); 0 when clear or outside.
+int LCD_GetPixel(unsigned int x, unsigned int y);

@@ -1,0 +1,19 @@
+#pragma once
+#include <stdint.h>
+
+// Start-up, the main loop and the work of the 5 ms tick.
+
+[[noreturn]] void MAIN_Run(void);   // the start-up, then the main loop for ever
+void Init(void);                    // the hardware bring-up
+void EventLoop(void);               // one pass of the main loop's work
+void medium_priority_cb(void);      // the 5 ms tick: the channels
+void TOUCH_Handler(void);           // no touch panel: nothing
+
+// 1 once the transmitter settings and the model have been loaded (in USB mode
+// nothing was loaded, so nothing may be saved).
+extern uint8_t MAIN_settings_loaded;
+
+// Bench diagnostics, not part of the start-up.
+void Banner(void);
+void debug_switches(void);
+void debug_buttons(void);

@@ -1,0 +1,43 @@
+// The data directory and the directory walk.
+#include "target/common/emu/fs.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "misc.h"
+#include "target/common/filesystems/tfp_printf.h"
+
+static DIR *dir;
+
+int FS_Mount(void *fat, const char *drive)
+{
+    (void)fat;
+    (void)drive;
+    tfp_printf("Changing directory to: '%s'\n", FS_DATA_DIR);
+    return chdir(FS_DATA_DIR) == 0;
+}
+
+int FS_OpenDir(const char *path)
+{
+    FS_CloseDir();
+    dir = opendir(path);
+    return dir != nullptr;
+}
+
+int FS_ReadDir(char *name)
+{
+    if (!dir)
+        return 0;
+    struct dirent *ent = readdir(dir);
+    if (!ent)
+        return 0;
+    strlcpy(name, ent->d_name, FS_NAME_MAX + 1);
+    return 1;
+}
+
+void FS_CloseDir(void)
+{
+    if (dir)
+        closedir(dir);
+    dir = nullptr;
+}

@@ -1,0 +1,259 @@
+// The handset body without its toolkit: key map, key handling, emulated
+// sticks and switches, and the raw inputs the mixer reads.
+#include "target/common/emu/gui_state.h"
+
+#include <string.h>
+
+#include "config/tx_record.h"
+
+struct Gui gui;
+
+#define STICK_MAX 10
+#define STICK_CENTRE 5
+#define SWITCH_STATES 6
+#define INPUT_FULL 10000
+#define STICK_STEP 2000
+
+// Touch calibration: x-scale, y-scale, x-offset, y-offset.
+static int32_t calibration[4] = {65536, 65536, 0, 0};
+
+// Bit n of the button mask: its key (upper case for the trims: Shift held).
+static const uint16_t keymap[] = {
+    'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R',
+    KEY_LEFT, KEY_RIGHT, KEY_DOWN, KEY_UP, KEY_RETURN, KEY_ESCAPE, 0,
+};
+
+enum ControlKind { CTRL_STEP_UP, CTRL_STEP_DOWN, CTRL_CYCLE, CTRL_CYCLE_DR };
+struct ControlKey {
+    char key;
+    uint8_t kind;
+    int Gui::*field;
+};
+static const struct ControlKey control_keys[] = {
+    {'r', CTRL_STEP_UP, &Gui::aileron},  {'f', CTRL_STEP_DOWN, &Gui::aileron},
+    {'q', CTRL_STEP_UP, &Gui::elevator}, {'a', CTRL_STEP_DOWN, &Gui::elevator},
+    {'e', CTRL_STEP_UP, &Gui::throttle}, {'d', CTRL_STEP_DOWN, &Gui::throttle},
+    {'w', CTRL_STEP_UP, &Gui::rudder},   {'s', CTRL_STEP_DOWN, &Gui::rudder},
+    {'o', CTRL_STEP_UP, &Gui::aux2},     {'l', CTRL_STEP_DOWN, &Gui::aux2},
+    {'p', CTRL_STEP_UP, &Gui::aux3},     {';', CTRL_STEP_DOWN, &Gui::aux3},
+    {'t', CTRL_STEP_UP, &Gui::aux4},     {'g', CTRL_STEP_DOWN, &Gui::aux4},
+    {'y', CTRL_STEP_UP, &Gui::aux5},     {'h', CTRL_STEP_DOWN, &Gui::aux5},
+    {'u', CTRL_STEP_UP, &Gui::aux6},     {'j', CTRL_STEP_DOWN, &Gui::aux6},
+    {'i', CTRL_STEP_UP, &Gui::aux7},     {'k', CTRL_STEP_DOWN, &Gui::aux7},
+    {'x', CTRL_CYCLE, &Gui::rud_dr},     {'z', CTRL_CYCLE, &Gui::gear},
+    {'c', CTRL_CYCLE, &Gui::ele_dr},     {'v', CTRL_CYCLE_DR, &Gui::ail_dr},
+    {'b', CTRL_CYCLE, &Gui::mix},        {'n', CTRL_CYCLE, &Gui::fmod},
+    {'m', CTRL_CYCLE, &Gui::hold},       {',', CTRL_CYCLE, &Gui::trn},
+};
+
+static int is_power_key(int key, const char *text)
+{
+    if (text && (strcmp(text, "\\") == 0 || strcmp(text, "'") == 0))
+        return 1;
+    return key == '\'' || key == '\\';
+}
+
+static const struct ControlKey *find_control(int key)
+{
+    for (const struct ControlKey &c : control_keys)
+        if (c.key == key)
+            return &c;
+    return nullptr;
+}
+
+static int lookup_button(int candidate, int shift)
+{
+    if (shift && candidate > 96)
+        candidate -= 32;
+    for (int i = 0; keymap[i]; i++)
+        if (keymap[i] == candidate)
+            return i;
+    return -1;
+}
+
+int GUI_GetButton(int key, const char *text, int shift)
+{
+    if (text && text[0]) {
+        int b = lookup_button((unsigned char)text[0], shift);
+        if (b >= 0)
+            return b;
+    }
+    return lookup_button(key, shift);
+}
+
+int GUI_IsControlKey(int key)
+{
+    return find_control(key) != nullptr || key == '\'' || key == '\\';
+}
+
+int GUI_KeyDown(int key, const char *text, int shift)
+{
+    int b = GUI_GetButton(key, text, shift);
+    if (b >= 0) {
+        gui.buttons |= 1u << b;
+        return 1;
+    }
+    if (is_power_key(key, text)) {
+        gui.powerdown = 1;
+        return 1;
+    }
+    const struct ControlKey *c = find_control(key);
+    if (!c)
+        return 0;
+    int &v = gui.*(c->field);
+    switch (c->kind) {
+    case CTRL_STEP_UP:
+        if (v < STICK_MAX)
+            v++;
+        break;
+    case CTRL_STEP_DOWN:
+        if (v > 0)
+            v--;
+        break;
+    case CTRL_CYCLE:
+        v = (v + 1) % SWITCH_STATES;
+        break;
+    case CTRL_CYCLE_DR:
+        v = (v + 1) % SWITCH_STATES;
+        gui.dr = v;
+        break;
+    }
+    return 1;
+}
+
+// Shift may have gone up before the key: the typed text no longer matches,
+// so the key is also tried as its unshifted (lower-case) code.
+void GUI_KeyUp(int key, const char *text, int shift)
+{
+    int b = GUI_GetButton(key, text, shift);
+    if (b < 0 && key >= 'a' && key <= 'z')
+        b = lookup_button(key, 1);
+    if (b >= 0)
+        gui.buttons &= ~(1u << b);
+}
+
+void GUI_Mouse(int pressed, int col, int row)
+{
+    if (!pressed) {
+        gui.mouse = 0;
+        return;
+    }
+    if (col < 0) col = 0;
+    if (col > LCD_WIDTH_PX * GUI_SCALE - 1) col = LCD_WIDTH_PX * GUI_SCALE - 1;
+    if (row < 0) row = 0;
+    if (row > LCD_HEIGHT_PX * GUI_SCALE - 1) row = LCD_HEIGHT_PX * GUI_SCALE - 1;
+    gui.mouse = 1;
+    gui.mousex = (uint16_t)((int64_t)col * calibration[0] / 65536 + calibration[2]);
+    gui.mousey = (uint16_t)((int64_t)row * calibration[1] / 65536 + calibration[3]);
+}
+
+void GUI_Clear(void)
+{
+    memset(&gui, 0, sizeof(gui));
+}
+
+void set_stick_positions(void)
+{
+    gui.throttle = gui.elevator = gui.aileron = gui.rudder = STICK_CENTRE;
+    if (Transmitter.mode == MODE_1 || Transmitter.mode == MODE_3)
+        gui.throttle = 0;
+    else if (Transmitter.mode == MODE_2 || Transmitter.mode == MODE_4)
+        gui.elevator = 0;
+    gui.aux2 = gui.aux3 = gui.aux4 = gui.aux5 = gui.aux6 = gui.aux7 = STICK_CENTRE;
+}
+
+uint32_t ScanButtons(void)
+{
+    return gui.buttons;
+}
+
+// ------------------------------------------------------------ raw inputs
+#define INPUT_HOLD0 5
+#define INPUT_FMOD0 7
+#define INPUT_SWA0 9
+#define INPUT_SWB0 12
+#define INPUT_LAST 14
+
+void CHAN_Init(void) {}
+
+void CHAN_SetSwitchCfg(const char *str)
+{
+    if (str && strcmp(str, "3x2") == 0)
+        Transmitter.ignore_src = 0;
+    else if (str && strcmp(str, "2x2") == 0)
+        Transmitter.ignore_src = (1u << 11) | (1u << 14);
+    else if (str && strcmp(str, "3x1") == 0)
+        Transmitter.ignore_src = (1u << 12) | (1u << 13) | (1u << 14);
+    else
+        Transmitter.ignore_src = 0x7E00;
+}
+
+// Position (0..2) of a three-position switch from its counter; -1 when absent.
+static int switch_position(int counter, int first_input)
+{
+    uint32_t ignore = Transmitter.ignore_src;
+    if (ignore & (1u << first_input))
+        return -1;
+    if (ignore & (1u << (first_input + 2)))
+        return counter & 1;   // two positions
+    return counter % 3;
+}
+
+int32_t CHAN_ReadInput(int channel)
+{
+    int on;
+    switch (channel) {
+    case 1: return STICK_STEP * gui.aileron - INPUT_FULL;
+    case 2: return STICK_STEP * gui.elevator - INPUT_FULL;
+    case 3: return STICK_STEP * gui.throttle - INPUT_FULL;
+    case 4: return STICK_STEP * gui.rudder - INPUT_FULL;
+    case INPUT_HOLD0:
+    case INPUT_HOLD0 + 1:
+        on = (channel - INPUT_HOLD0) == (gui.rud_dr & 1);
+        break;
+    case INPUT_FMOD0:
+    case INPUT_FMOD0 + 1:
+        on = (channel - INPUT_FMOD0) == (gui.gear % 3 == 0 ? 0 : 1);
+        break;
+    case INPUT_SWA0:
+    case INPUT_SWA0 + 1:
+    case INPUT_SWA0 + 2:
+        on = (channel - INPUT_SWA0) == switch_position(gui.ele_dr, INPUT_SWA0);
+        break;
+    case INPUT_SWB0:
+    case INPUT_SWB0 + 1:
+    case INPUT_LAST:
+        on = (channel - INPUT_SWB0) == switch_position(gui.ail_dr, INPUT_SWB0);
+        break;
+    default:
+        return 0;
+    }
+    return on ? INPUT_FULL : -INPUT_FULL;
+}
+
+int32_t CHAN_ReadRawInput(int channel)
+{
+    return CHAN_ReadInput(channel);
+}
+
+// ---------------------------------------------------------------- touch
+void SPITouch_Init(void) {}
+
+struct touch SPITouch_GetCoords(void)
+{
+    struct touch t = {gui.mousex, gui.mousey, 0, 0};
+    return t;
+}
+
+int SPITouch_IRQ(void)
+{
+    return gui.mouse;
+}
+
+void SPITouch_Calibrate(int32_t xscale, int32_t yscale, int32_t xoff, int32_t yoff)
+{
+    calibration[0] = xscale;
+    calibration[1] = yscale;
+    calibration[2] = xoff;
+    calibration[3] = yoff;
+}

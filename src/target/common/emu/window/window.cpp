@@ -1,0 +1,274 @@
+// The handset window (FLTK): the magnified LCD, the read-outs of the inputs
+// and channels, the keyboard and the close dialog. The handset state itself
+// lives in gui_state; these classes only forward events and draw.
+#include "target/common/emu/window/window.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <errno.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include "config/model.h"
+#include "config/tx.h"
+#include "inputs.h"
+#include "main_loop.h"
+#include "mixer.h"
+#include "target/common/emu/clock.h"
+#include "target/common/emu/gui_state.h"
+#include "target/common/emu/platform.h"
+#include "target/emu_rara7z/lcd_target.h"
+
+#define WINDOW_W 576
+#define WINDOW_H 240
+#define IMAGE_W (LCD_WIDTH_PX * GUI_SCALE)
+#define IMAGE_H (LCD_HEIGHT_PX * GUI_SCALE)
+#define READOUT_H 15
+#define READOUT_TEXT 10
+#define READOUT_FORMAT "%6.2f%%"
+
+static const char *const tx_stick_labels[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
+
+class mywin : public Fl_Window {
+public:
+    mywin(int w, int h) : Fl_Window(w, h) {}
+    int handle(int event) override;
+    int get_button(int key);
+};
+
+class image_box : public Fl_Box {
+public:
+    image_box(int x, int y, int w, int h) : Fl_Box(x, y, w, h) {}
+    void draw() override;
+};
+
+static mywin *main_window;
+static image_box *image;
+static int image_ypos;
+static char raw_labels[GUI_NUM_RAW][INPUT_NAME_LEN];
+static char final_labels[GUI_NUM_FINAL][8];
+
+// ------------------------------------------------------------ drawing
+static void pixel_mult(uint8_t *dest, const uint8_t *src, int x, int y, int scale_x, int scale_y,
+                       int bytes_per_pixel)
+{
+    for (int row = 0; row < y; row++) {
+        const uint8_t *s = src + row * x * bytes_per_pixel;
+        for (int sy = 0; sy < scale_y; sy++) {
+            for (int col = 0; col < x; col++)
+                for (int sx = 0; sx < scale_x; sx++) {
+                    memcpy(dest, s + col * bytes_per_pixel, (size_t)bytes_per_pixel);
+                    dest += bytes_per_pixel;
+                }
+        }
+    }
+}
+
+void image_box::draw()
+{
+    pixel_mult(gui.scaled_img, gui.image, LCD_WIDTH_PX, LCD_HEIGHT_PX, GUI_SCALE, GUI_SCALE, 3);
+    fl_draw_image(gui.scaled_img, x(), y(), w(), h(), 3);
+}
+
+// ------------------------------------------------------------ events
+int mywin::get_button(int key)
+{
+    return GUI_GetButton(key, Fl::event_text(), (Fl::event_state() & FL_SHIFT) != 0);
+}
+
+int mywin::handle(int event)
+{
+    int shift = (Fl::event_state() & FL_SHIFT) != 0;
+    switch (event) {
+    case FL_PUSH:
+    case FL_DRAG:
+        GUI_Mouse(1, Fl::event_x(), Fl::event_y() - image_ypos);
+        return 1;
+    case FL_RELEASE:
+        GUI_Mouse(0, 0, 0);
+        return 1;
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+        return 1;
+    case FL_KEYDOWN:
+        redraw();
+        GUI_KeyDown(Fl::event_key(), Fl::event_text(), shift);
+        return 1;
+    case FL_KEYUP:
+        GUI_KeyUp(Fl::event_key(), Fl::event_text(), shift);
+        return 1;
+    }
+    return Fl_Window::handle(event);
+}
+
+// Read-outs show percent of full scale, formatted from a double.
+static void set_readout(Fl_Output *out, int32_t value)
+{
+    char text[16];
+    snprintf(text, sizeof(text), READOUT_FORMAT, value * 100.0 / 10000.0);
+    if (strcmp(out->value(), text) != 0)
+        out->value(text);
+}
+
+static void update_channels(void *param)
+{
+    (void)param;
+    if (!gui.final[GUI_NUM_FINAL - 1])
+        return;
+    for (int i = 0; i < GUI_NUM_RAW; i++)
+        set_readout(gui.raw[i], CHAN_ReadInput(i + 1));
+    for (int i = 0; i < GUI_NUM_FINAL; i++)
+        set_readout(gui.final[i], Channels[i]);
+}
+
+// Settings are saved only once they were loaded (never in USB mode), and
+// the tick is stopped first so nothing changes them while they are written.
+static void close_window(Fl_Widget *widget, void *param)
+{
+    (void)widget;
+    (void)param;
+    char save_label[32];
+    snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
+    int choice = fl_choice(" ", save_label, "Exit", nullptr);
+    CLOCK_Stop();
+    if (choice == 0 && MAIN_settings_loaded) {
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+    exit(0);
+}
+
+static void create_readouts(void)
+{
+    char name[INPUT_NAME_LEN];
+    for (int i = 0; i < GUI_NUM_RAW; i++) {
+        int col = i < 7 ? IMAGE_W + 90 : IMAGE_W + 230;
+        int row = 5 + 20 * (i % 7);
+        if (i < 4)
+            snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", tx_stick_labels[i]);
+        else
+            snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", INPUT_SourceName(name, i + 1));
+        gui.raw[i] = new Fl_Output(col, row, 60, READOUT_H, raw_labels[i]);
+        gui.raw[i]->textsize(READOUT_TEXT);
+        gui.raw[i]->labelsize(READOUT_TEXT);
+    }
+    static const int cols[3] = {IMAGE_W + 50, IMAGE_W + 150, IMAGE_W + 260};
+    for (int group = 0; group < 3; group++) {
+        for (int i = 0; i < 4; i++) {
+            int ch = group * 4 + i;
+            snprintf(final_labels[ch], sizeof(final_labels[ch]), "Ch%d", ch + 1);
+            gui.final[ch] = new Fl_Output(cols[group], WINDOW_H - 5 - 80 + 20 * i, 50, READOUT_H,
+                                          final_labels[ch]);
+            gui.final[ch]->textsize(READOUT_TEXT);
+            gui.final[ch]->labelsize(READOUT_TEXT);
+        }
+    }
+}
+
+static void window_lcd_init(void)
+{
+    Fl::visual(FL_RGB);
+    main_window = new mywin(WINDOW_W, WINDOW_H > IMAGE_H ? WINDOW_H : IMAGE_H);
+    image_ypos = (WINDOW_H - IMAGE_H) / 2;
+    image = new image_box(0, image_ypos, IMAGE_W, IMAGE_H);
+    create_readouts();
+    main_window->end();
+    main_window->show();
+    main_window->callback(close_window);
+    Fl::add_check(update_channels);
+    Fl::check();
+}
+
+static void window_lcd_show(void)
+{
+    image->redraw();
+    Fl::check();
+}
+
+// ------------------------------------------------------------ time
+static uint32_t window_getms(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint32_t)ts.tv_sec * 1000u + (uint32_t)(ts.tv_nsec / 1000000);
+}
+
+static void _ALARMhandler(int sig)
+{
+    (void)sig;
+    int saved = errno;
+    ALARMhandler();
+    errno = saved;
+}
+
+static void window_tick_start(void)
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = _ALARMhandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &sa, nullptr);
+    struct itimerval it;
+    it.it_value.tv_sec = 0;
+    it.it_value.tv_usec = 100000;
+    it.it_interval.tv_sec = 0;
+    it.it_interval.tv_usec = 1000;
+    setitimer(ITIMER_REAL, &it, nullptr);
+}
+
+static void window_tick_stop(void)
+{
+    struct itimerval it;
+    memset(&it, 0, sizeof(it));
+    setitimer(ITIMER_REAL, &it, nullptr);
+    signal(SIGALRM, SIG_IGN);
+}
+
+static void window_sleep(void)
+{
+    Fl::wait(0.1);
+}
+
+// A busy wait: show what was drawn (the USB logo), wait for events or the tick.
+static void window_wait_tick(void)
+{
+    LCD_ForceUpdate();
+    Fl::wait(0.002);
+}
+
+static void window_poll(void)
+{
+    static uint32_t last_ms;
+    uint32_t now = window_getms();
+    if (now == last_ms)   // drawing calls this often: once per millisecond is plenty
+        return;
+    last_ms = now;
+    Fl::check();
+}
+
+static void window_usleep(uint32_t usec)
+{
+    struct timespec req = {(time_t)(usec / 1000000), (long)(usec % 1000000) * 1000};
+    struct timespec rem;
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR)
+        req = rem;
+}
+
+static const struct EmuPlatform window_platform = {
+    window_getms, window_tick_start, window_tick_stop, window_sleep, window_wait_tick,
+    window_poll, window_lcd_init, window_lcd_show, window_usleep,
+};
+
+void WINDOW_Install(void)
+{
+    EMU_SetPlatform(&window_platform);
+}

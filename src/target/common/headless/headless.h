@@ -1,0 +1,25 @@
+#pragma once
+#include <stdint.h>
+
+// The headless handset: a virtual millisecond clock that the firmware's wait
+// points advance, and the key script that drives it (emu_rara7z --headless).
+
+// Makes the headless platform current (it is the default).
+void HEADLESS_Install(void);
+// Sets the virtual clock (tests start it near a wrap, for example).
+void HEADLESS_SetTime(uint32_t ms);
+// Advances the virtual clock ms milliseconds, one tick per millisecond, running
+// the script's lines as they come due.
+void HEADLESS_Advance(uint32_t ms);
+
+// Reads and checks the whole script (path "-": standard input). An unknown
+// line is printed with its number; the result is then 0, else 1.
+int HEADLESS_LoadScript(const char *path);
+// The script's lines that come due now; at its end the program exits with
+// status 0 without saving.
+void HEADLESS_RunDue(void);
+
+// The LCD image at its own size: 1 in a PBM is a set pixel; the PNG has the
+// window's two shades. 1 on success.
+int HEADLESS_WritePBM(const char *path);
+int HEADLESS_WritePNG(const char *path);

@@ -1,0 +1,57 @@
+// Screenshots of the LCD image: PBM (1 = set pixel) and PNG in the window's shades.
+#include <png.h>
+#include <stdio.h>
+
+#include "target/common/emu/gui_state.h"
+#include "target/common/filesystems/tfp_printf.h"
+#include "target/common/headless/headless.h"
+#include "target/emu_rara7z/lcd_target.h"
+
+int HEADLESS_WritePBM(const char *path)
+{
+    FILE *fh = fopen(path, "wb");
+    if (!fh) {
+        tfp_printf("Screen: cannot write '%s'\n", path);
+        return 0;
+    }
+    fprintf(fh, "P4\n%d %d\n", LCD_WIDTH_PX, LCD_HEIGHT_PX);
+    for (int y = 0; y < LCD_HEIGHT_PX; y++) {
+        for (int x = 0; x < LCD_WIDTH_PX; x += 8) {
+            int byte = 0;
+            for (int b = 0; b < 8; b++)
+                byte |= LCD_GetPixel(x + b, y) << (7 - b);
+            fputc(byte, fh);
+        }
+    }
+    return fclose(fh) == 0;
+}
+
+int HEADLESS_WritePNG(const char *path)
+{
+    FILE *fh = fopen(path, "wb");
+    if (!fh) {
+        tfp_printf("Screen: cannot write '%s'\n", path);
+        return 0;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(fh);
+        tfp_printf("Screen: cannot write '%s'\n", path);
+        return 0;
+    }
+    png_init_io(png, fh);
+    png_set_IHDR(png, info, LCD_WIDTH_PX, LCD_HEIGHT_PX, 8, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    static png_byte row[LCD_WIDTH_PX];
+    for (int y = 0; y < LCD_HEIGHT_PX; y++) {
+        for (int x = 0; x < LCD_WIDTH_PX; x++)
+            row[x] = LCD_GetPixel(x, y) ? GUI_SHADE_SET : GUI_SHADE_CLEAR;
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return fclose(fh) == 0;
+}

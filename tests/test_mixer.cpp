@@ -6,6 +6,7 @@
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "target/common/emu/gui_state.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ protected:
         Transmitter.mode = MODE_1;
         memset((void *)ppmChannels, 0, sizeof(ppmChannels));
         ppmSync = 0;
+        GUI_Clear();
         MIXER_Init();
         raw = MIXER_GetInputs();
     }
@@ -632,6 +634,73 @@ TEST_F(Mixer_, CachedInputsReportMovesAboveTheThreshold)
     EXPECT_EQ(cache[2], 101);
     EXPECT_EQ(cache[14], -200);
     EXPECT_FALSE(MIXER_GetCachedInputs(cache, 100));
+}
+
+TEST_F(Mixer_, StickModeTwoReadsElevatorFromTheRightStick)
+{
+    // physical input 3 (right vertical) fully up, input 2 (left vertical) low
+    Transmitter.mode = MODE_2;
+    gui.aileron = gui.rudder = 5;
+    gui.throttle = 10;
+    gui.elevator = 2;
+    MIXER_UpdateRawInputs();
+    EXPECT_EQ(raw[ELE], 10000);
+    EXPECT_EQ(raw[THR], -6000);
+    Transmitter.mode = MODE_1;
+    MIXER_UpdateRawInputs();
+    EXPECT_EQ(raw[ELE], -6000);
+    EXPECT_EQ(raw[THR], 10000);
+}
+
+TEST_F(Mixer_, ThrottleLineReachesItsChannel)
+{
+    gui.throttle = 8;   // +6000
+    Mixer m = line(THR, 2, MUX_REPLACE);
+    m.curve.type = CURVE_EXPO;
+    set_lines({m});
+    MIXER_CalcChannels();
+    EXPECT_EQ(Channels[2], 6000);
+}
+
+// ---------------------------------------------------------------- trims
+
+TEST_F(Mixer_, LineTrimFollowsTheSourceInversion)
+{
+    Model.trims[0].src = AIL;
+    Model.trims[0].step = 10;      // 1 % per unit
+    Model.trims[0].value[0] = 5;   // +500
+    raw[AIL] = 2000;
+    Mixer plain = line(AIL, 0, MUX_REPLACE), inv = line(AIL | INV, 1, MUX_REPLACE);
+    plain.flags |= MIXER_FLAG_TRIM;
+    inv.flags |= MIXER_FLAG_TRIM;
+    set_lines({plain, inv, line(AIL, 2, MUX_REPLACE)});
+    MIXER_EvalMixers(raw);
+    EXPECT_EQ(raw[CH1], 2500);
+    EXPECT_EQ(raw[CH1 + 1], -2500);
+    EXPECT_EQ(raw[CH1 + 2], 2000);   // no trim flag
+}
+
+TEST_F(Mixer_, ChannelTrimIsAddedBeforeTheLimitStage)
+{
+    Model.trims[1].src = CH1 + 4;
+    Model.trims[1].step = 10;
+    Model.trims[1].value[0] = -20;   // -2000
+    Model.limits[4].servoscale = 50;
+    raw[CH1 + 4] = 1000;
+    EXPECT_EQ(MIXER_GetChannel(4, APPLY_ALL), -500);   // (1000 - 2000) * 50 %
+}
+
+TEST_F(Mixer_, VirtualChannelSourceHasNoTrimButItsValueHas)
+{
+    Model.trims[0].src = VIRT1;
+    Model.trims[0].step = 10;
+    Model.trims[0].value[0] = 5;     // +500
+    raw[AIL] = 3000;
+    set_lines({line(AIL, 12, MUX_REPLACE), line(VIRT1, 0, MUX_REPLACE)});
+    MIXER_EvalMixers(raw);
+    EXPECT_EQ(raw[CH1], 3000);
+    EXPECT_EQ(MIXER_GetSourceVal(VIRT1, APPLY_ALL), 3500);
+    EXPECT_EQ(MIXER_GetChannel(12, APPLY_ALL), 3500);
 }
 
 // ---------------------------------------------------------------- bad records

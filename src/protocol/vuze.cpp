@@ -329,8 +329,8 @@ static void parse_telemetry_packet()
     }
 }
 
-// The desktop has no receiver: when nothing arrived, make up a frame so the
-// telemetry screens show changing values.
+// The desktop has no receiver: when no frame arrived in the listening slot,
+// make one up so the telemetry screens show changing values.
 static void desktop_telemetry()
 {
     packet[0] = '0' + rand32() % 7;
@@ -349,15 +349,14 @@ static void receive_frame()
         r |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
     if ((r & 0x07) != 0x02)
         return;
+    frame_received = 1;
     CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
     uint8_t len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
     if (len > CYRF_PACKET_LEN)     // never copy more than the packet buffer holds
         return;
     CYRF_ReadDataPacketLen(packet, len);
-    if (len == CYRF_PACKET_LEN) {
+    if (len == CYRF_PACKET_LEN)    // frames are 16 bytes; a short one is ignored
         parse_telemetry_packet();
-        frame_received = 1;
-    }
 }
 
 static uint8_t wait_transmit(int polls)

@@ -11,6 +11,7 @@
 #include "target/common/emu/gui_state.h"
 #include "target/common/emu/platform.h"
 #include "trims.h"
+#include "headless_run.h"
 
 namespace {
 
@@ -268,6 +269,34 @@ TEST_F(Trims, AnyRecordIsSafe)
         MIXER_SourceHasTrim(src);
     }
     MIXER_Init();
+}
+
+// The shipped first model in stick mode 2: Ch2 is the aileron, Ch3 the
+// throttle; trim 1 sits on the right horizontal stick, trim 2 on the left
+// vertical one (the throttle in mode 2), both in whole-percent steps.
+TEST(TrimsHeadless, SticksAndTrimButtonsMoveTheChannels)
+{
+    HeadlessRun r = RunHeadless(
+        "wait 1000\n"
+        "channels\n"
+        "key r 2\n"              // aileron two steps right: +4000
+        "wait 100\n"
+        "channels\n"
+        "press TRIMRH+\n"        // one press: +1 %
+        "channels\n"
+        "press TRIMRH+ 960\n"    // press, then 5 long presses of 9 %
+        "channels\n"
+        "key q 5\n"              // throttle stick from low to centre
+        "press TRIMLV+\n"
+        "channels\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> ch = LinesStartingWith(r.out, "CH1=");
+    ASSERT_EQ(ch.size(), 5u) << r.out;
+    EXPECT_EQ(ch[0].substr(0, 28), "CH1=0 CH2=0 CH3=-10000 CH4=0");
+    EXPECT_EQ(ch[1].substr(0, 31), "CH1=0 CH2=4000 CH3=-10000 CH4=0");
+    EXPECT_EQ(ch[2].substr(0, 31), "CH1=0 CH2=4100 CH3=-10000 CH4=0");
+    EXPECT_EQ(ch[3].substr(0, 31), "CH1=0 CH2=8700 CH3=-10000 CH4=0");
+    EXPECT_EQ(ch[4].substr(0, 28), "CH1=0 CH2=8700 CH3=100 CH4=0");
 }
 
 }  // namespace

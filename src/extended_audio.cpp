@@ -230,5 +230,6 @@ void AUDIO_SetVolume(void)
 
 void AUDIO_Init(void)
 {
+    player_missing = false;  // looked for again after each model load
     tfp_printf("Voice: Initializing UART for extended-audio\n");
 }

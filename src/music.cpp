@@ -154,6 +154,19 @@ static void start_tune(void)
     SOUND_Start(tune.notes[0].duration * 10, next_note_cb, tune.vibrate);
 }
 
+int MUSIC_TuneNote(int i, uint16_t *hz, uint16_t *ms)
+{
+    if (i < 0 || i >= tune.num_notes)
+        return 0;
+    *hz = note_map[tune.notes[i].note].note;
+    *ms = tune.notes[i].duration * 10;
+    return 1;
+}
+
+int MUSIC_TuneLength(void) { return tune.num_notes; }
+uint8_t MUSIC_TuneVolume(void) { return tune.volume; }
+uint8_t MUSIC_TuneVibrate(void) { return tune.vibrate; }
+
 // ------------------------------------------------------ tick-context requests
 // The tick (a signal handler) must not read files or touch the voice queue:
 // its requests wait in this ring until the main loop plays them. One producer

@@ -61,3 +61,9 @@ uint16_t MUSIC_GetTimerAlarm(uint16_t music);
 uint16_t next_note_cb(void);
 // Plays the sounds asked for from the tick context (main loop).
 void MUSIC_DrainTick(void);
+// The loaded tune, for diagnostics and tests: note i's frequency (Hz) and
+// duration (ms); 0 when i is past the last note.
+int MUSIC_TuneNote(int i, uint16_t *hz, uint16_t *ms);
+int MUSIC_TuneLength(void);
+uint8_t MUSIC_TuneVolume(void);       // 0..100
+uint8_t MUSIC_TuneVibrate(void);

@@ -116,15 +116,15 @@ static bool passed(int64_t value, int64_t elapsed, int64_t w)
     return value > w && value - elapsed <= w;
 }
 
-// The next minute milestone above value: every minute up to 6, then 7 and 9,
-// then every 5 minutes from 11.
+// The first milestone at or above value: every minute up to 6 minutes, then
+// 7 and 9, then every 5 minutes from 11.
 static int64_t next_milestone(int64_t value)
 {
     int64_t m = 60000;
-    while (value / (m + 1) != 0) {
-        if (value < 360000)
+    while (m < value) {
+        if (m < 420000)
             m += 60000;
-        else if (value < 600000)
+        else if (m < 660000)
             m += 120000;
         else
             m += 300000;
@@ -253,7 +253,7 @@ void TIMER_Power(void)
                 quiet(CHAN_ReadInput(4)) && quiet(moved) && ScanButtons() == 0;
     if (!idle) {
         inactivity.alarm_ms = now + limit;
-    } else if ((int32_t)(now - inactivity.alarm_ms) > 0) {
+    } else if ((int32_t)(now - inactivity.alarm_ms) >= 0) {
         inactivity.alarm_ms = now + INACTIVITY_REPEAT_MS;
         MUSIC_Play(MUSIC_INACTIVITY_ALARM);
     }

@@ -22,6 +22,7 @@
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "target/common/emu/gui_state.h"
 
 extern char **environ;
 
@@ -51,7 +52,9 @@ void build_full_model()
         Model.templates[ch] = MIXERTEMPLATE_COMPLEX;
 
     static const uint8_t sources[] = {1, 2, 3, 4, 1, 2, 3, 4, 27, 28, 15 + 4, 10};
-    static const uint8_t switches[] = {0, 6, 0, 7 | 0x80, 0, 10, 0, 5};
+    // Every switch reads on with the sticks below (HOLD0, !HOLD1, FMODE0), so all
+    // 88 lines run: the worst case.
+    static const uint8_t switches[] = {0, 5, 0, 6 | 0x80, 0, 7, 0, 5};
     static const uint8_t muxes[] = {MUX_ADD, MUX_MULTIPLY, MUX_MAX, MUX_ADD, MUX_MIN, MUX_DELAY, MUX_ADD};
     const int dests = NUM_CHANNELS - 3;   // 3..21
     for (int i = 0; i < NUM_MIXERS; i++) {
@@ -95,6 +98,11 @@ void build_full_model()
         l.max = 120;
         l.min = 110;
     }
+    GUI_Clear();
+    gui.aileron = 3;
+    gui.elevator = 6;
+    gui.throttle = 8;
+    gui.rudder = 4;
     MIXER_Init();
 }
 

@@ -168,10 +168,34 @@ void MIXER_UpdateRawInputs()
     }
 }
 
+// Trims by source index for one pass, or null: then get_trim is asked.
+static inline int trim_of(const int32_t *trims, unsigned idx)
+{
+    return trims ? trims[idx] : get_trim(idx);
+}
+
+// The pass asks for the trim of nearly every line and channel; get_trim walks
+// all trims each time. Within a pass the answer changes only when a trim's
+// selector switch reads a channel (written during the pass), so the table is
+// used only when no selector reaches index 15 or above (sw + 2 < 15).
+static bool fill_trim_table(int32_t *trims)
+{
+    for (unsigned i = 0; i < NUM_TRIMS; i++)
+        if (Model.trims[i].sw && Model.trims[i].sw + 2 >= MIXER_SRC_CHANNEL1)
+            return false;
+    memset(trims, 0, NUM_SOURCES * sizeof(*trims));
+    for (int i = NUM_TRIMS - 1; i >= 0; i--) {   // the first trim of a source wins
+        unsigned src = (unsigned)MIXER_MapChannel(Model.trims[i].src);
+        if (src < NUM_SOURCES)
+            trims[src] = MIXER_GetTrimValue(i);
+    }
+    return true;
+}
+
 // One line; src, dest and the switch were read once by the caller, so a line
 // rewritten by the main loop during the pass cannot move the indices.
 static void apply_line(const Mixer *mixer, unsigned src, unsigned dest, unsigned sw,
-                       int32_t *raw, const int32_t *orig_value)
+                       int32_t *raw, const int32_t *orig_value, const int32_t *trims)
 {
     unsigned sidx = src & 0x7F;
     if (sidx == 0 || dest >= NUM_CHANNELS || !switch_is_on(sw, raw))
@@ -225,7 +249,7 @@ static void apply_line(const Mixer *mixer, unsigned src, unsigned dest, unsigned
         break;
     }
     if (mixer->flags & MIXER_FLAG_TRIM) {
-        int trim = get_trim(sidx);
+        int trim = sidx < NUM_SOURCES ? trim_of(trims, sidx) : get_trim(sidx);
         value += (src & 0x80) ? -trim : trim;
     }
     *dst = clamp16(value);
@@ -233,10 +257,10 @@ static void apply_line(const Mixer *mixer, unsigned src, unsigned dest, unsigned
 
 void MIXER_ApplyMixer(const Mixer *mixer, int32_t *raw, const int32_t *orig_value)
 {
-    apply_line(mixer, mixer->src, mixer->dest, mixer->sw, raw, orig_value);
+    apply_line(mixer, mixer->src, mixer->dest, mixer->sw, raw, orig_value, nullptr);
 }
 
-void MIXER_EvalMixers(int32_t *raw)
+static void eval_mixers(int32_t *raw, const int32_t *trims)
 {
     int32_t orig_value[NUM_CHANNELS];
     memcpy(orig_value, &raw[MIXER_SRC_CHANNEL1], sizeof(orig_value));
@@ -248,9 +272,11 @@ void MIXER_EvalMixers(int32_t *raw)
         unsigned dest = mixer->dest;
         if (dest >= NUM_CHANNELS)
             continue;   // no such destination (a broken file or a list being rewritten)
-        apply_line(mixer, src, dest, mixer->sw, raw, &orig_value[dest]);
+        apply_line(mixer, src, dest, mixer->sw, raw, &orig_value[dest], trims);
     }
 }
+
+void MIXER_EvalMixers(int32_t *raw) { eval_mixers(raw, nullptr); }
 
 int MIXER_CreateCyclicOutput(const int32_t *raw, int cycnum)
 {
@@ -299,12 +325,11 @@ int MIXER_CreateCyclicOutput(const int32_t *raw, int cycnum)
     return clamp32(out[cycnum - 1]);
 }
 
-int MIXER_ApplyLimits(int channel, const Limit *limit, const int32_t *raw,
-                      const int32_t *values, unsigned flags)
+// The limit stage of a channel 0..21 with its trim already looked up.
+static int limit_stage(int channel, const Limit *limit, const int32_t *raw, const int32_t *values,
+                       unsigned flags, int trim)
 {
-    if (channel < 0 || channel >= NUM_CHANNELS)
-        return 0;
-    int64_t value = (int64_t)raw[MIXER_SRC_CHANNEL1 + channel] + get_trim(MIXER_SRC_CHANNEL1 + channel);
+    int64_t value = (int64_t)raw[MIXER_SRC_CHANNEL1 + channel] + trim;
     if (channel >= NUM_OUT_CHANNELS || !limit)
         return clamp32(value);
 
@@ -334,19 +359,30 @@ int MIXER_ApplyLimits(int channel, const Limit *limit, const int32_t *raw,
     return clamp16(value);
 }
 
-int MIXER_GetChannel(int channel, unsigned flags)
+int MIXER_ApplyLimits(int channel, const Limit *limit, const int32_t *raw,
+                      const int32_t *values, unsigned flags)
 {
     if (channel < 0 || channel >= NUM_CHANNELS)
         return 0;
+    return limit_stage(channel, limit, raw, values, flags, get_trim(MIXER_SRC_CHANNEL1 + channel));
+}
+
+static int get_channel(int channel, unsigned flags, const int32_t *trims)
+{
+    if (channel < 0 || channel >= NUM_CHANNELS)
+        return 0;
+    int trim = trim_of(trims, MIXER_SRC_CHANNEL1 + channel);
     if (channel >= NUM_OUT_CHANNELS)   // a virtual channel has no limit stage
-        return clamp32((int64_t)raw[MIXER_SRC_CHANNEL1 + channel] + get_trim(MIXER_SRC_CHANNEL1 + channel));
+        return clamp32((int64_t)raw[MIXER_SRC_CHANNEL1 + channel] + trim);
     if (ppm_mode() == PPM_IN_TRAIN1 && trainer_on()) {
         int k = map_ppm_channels(channel);
         if (k >= 0)
             return ppmSync ? ppmChannels[k] : Channels[channel];
     }
-    return MIXER_ApplyLimits(channel, &Model.limits[channel], raw, Channels, flags);
+    return limit_stage(channel, &Model.limits[channel], raw, Channels, flags, trim);
 }
+
+int MIXER_GetChannel(int channel, unsigned flags) { return get_channel(channel, flags, nullptr); }
 
 int MIXER_GetSourceVal(int idx, unsigned flags)
 {
@@ -373,14 +409,16 @@ bool MIXER_GetCachedInputs(int32_t *cache, unsigned threshold)
 void MIXER_CalcChannels()
 {
     MIXER_UpdateRawInputs();
-    MIXER_EvalMixers(raw);
+    int32_t trim_table[NUM_SOURCES];
+    const int32_t *trims = fill_trim_table(trim_table) ? trim_table : nullptr;
+    eval_mixers(raw, trims);
     for (int i = 0; i < NUM_OUT_CHANNELS; i++) {
         unsigned tmpl = Model.templates[i];
         if (tmpl >= MIXERTEMPLATE_CYC1 && tmpl <= MIXERTEMPLATE_CYC3)
             raw[MIXER_SRC_CHANNEL1 + i] = MIXER_CreateCyclicOutput(raw, tmpl - (MIXERTEMPLATE_CYC1 - 1));
     }
     for (int i = 0; i < NUM_OUT_CHANNELS; i++)
-        Channels[i] = MIXER_GetChannel(i, APPLY_ALL);
+        Channels[i] = get_channel(i, APPLY_ALL, trims);
 }
 
 void MIXER_SetDefaultLimit(Limit *limit)

@@ -703,6 +703,46 @@ TEST_F(Mixer_, VirtualChannelSourceHasNoTrimButItsValueHas)
     EXPECT_EQ(MIXER_GetChannel(12, APPLY_ALL), 3500);
 }
 
+TEST_F(Mixer_, PassUsesTheFirstTrimOfASource)
+{
+    gui.aileron = 6;                 // +2000
+    for (int t = 0; t < 3; t++) {
+        Model.trims[t].step = 10;
+        Model.trims[t].value[0] = (int8_t)(t + 1);
+    }
+    Model.trims[0].src = THR;        // another source
+    Model.trims[1].src = AIL;        // +200: the first trim of AIL
+    Model.trims[2].src = AIL;        // +300: never used
+    Model.trims[3].src = CH1 + 1;    // channel 2: value 0, step 1
+    Model.trims[3].value[0] = 40;    // step 1: 40 * 1 * 100 / 10 = 400
+    Model.trims[3].step = 1;
+    Mixer m = line(AIL, 1, MUX_REPLACE);
+    m.flags |= MIXER_FLAG_TRIM;
+    set_lines({m});
+    MIXER_CalcChannels();
+    EXPECT_EQ(raw[CH1 + 1], 2200);
+    EXPECT_EQ(Channels[1], 2600);
+}
+
+TEST_F(Mixer_, TrimSelectedByAChannelSeesThatChannelWithinThePass)
+{
+    // the trim's selector reads channels 1-3; channel 2 comes on during the pass
+    gui.aileron = 6;                 // +2000
+    Model.trims[0].src = AIL;
+    Model.trims[0].sw = CH1;
+    Model.trims[0].step = 10;
+    Model.trims[0].value[0] = 1;
+    Model.trims[0].value[1] = 2;
+    Model.trims[0].value[2] = 3;
+    raw[CH1] = -1;
+    raw[CH1 + 1] = -5000;
+    Mixer trimmed = line(AIL, 2, MUX_REPLACE);
+    trimmed.flags |= MIXER_FLAG_TRIM;
+    set_lines({line(AIL, 1, MUX_REPLACE), trimmed});
+    MIXER_CalcChannels();
+    EXPECT_EQ(raw[CH1 + 2], 2200);   // value[1]: channel 2 is already on
+}
+
 // ---------------------------------------------------------------- bad records
 
 TEST_F(Mixer_, VirtualChannelHasNoLimitStage)

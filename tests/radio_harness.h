@@ -36,6 +36,7 @@ struct Bench {
     int timer_starts = 0;
     int cyrf_reset_result = 1;
     int cyrf_resets = 0;
+    int switch_result = 1;
     std::vector<std::pair<unsigned, unsigned>> switch_calls;
 
     void reset()
@@ -98,7 +99,7 @@ uint8_t PROTOSPI_read3wire(void) { return 0; }
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low)
 {
     radio::bench.switch_calls.push_back({csn_high, csn_low});
-    return 1;
+    return radio::bench.switch_result;
 }
 int SPI_ProtoGetPinConfig(int, int) { return 0; }
 void SPI_AVRProgramInit(void) {}

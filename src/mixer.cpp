@@ -16,20 +16,9 @@
 #include "curves.h"
 #include "inputs.h"
 #include "trims.h"
-#include "target/common/filesystems/tfp_printf.h"
-
-#if __has_include("music.h")
 #include "music.h"
-#else
-// Until the music player exists (weak placeholder in pending/).
-void MUSIC_Play(uint16_t music);
-#define MUSIC_SAVING 11
-#endif
-#if __has_include("target/common/emu/gui_state.h")
 #include "target/common/emu/gui_state.h"
-#else
-int32_t CHAN_ReadInput(int channel);
-#endif
+#include "target/common/filesystems/tfp_printf.h"
 
 int32_t Channels[NUM_OUT_CHANNELS];
 volatile int32_t ppmChannels[MAX_PPM_IN_CHANNELS];

@@ -232,6 +232,7 @@ static void trace_sink(enum SPI_TraceEvent event, int module, uint8_t byte)
         if (trace_open_line)
             fputc('\n', trace_fh);
         trace_open_line = 0;
+        fflush(trace_fh);   // whole lines reach the file as they end
         break;
     }
 }

@@ -1,0 +1,185 @@
+// The headless handset end to end: start-up, USB mode, power-off, the script
+// lines and what they write.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "headless_run.h"
+#include "target/common/emu/spi.h"
+#include "target/common/headless/headless.h"
+
+namespace {
+
+size_t Pos(const std::string &out, const std::string &line)
+{
+    return out.find(line);
+}
+
+TEST(Headless, StartUpReachesTheMainLoopInOrder)
+{
+    HeadlessRun r = RunHeadless("wait 1000\nchannels\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    size_t start = Pos(r.out, "Start\n");
+    size_t light = Pos(r.out, "Backlight: 1\n");
+    size_t mount = Pos(r.out, "Changing directory to: 'filesystem/rara7z'\n");
+    size_t contrast = Pos(r.out, "Contrast: ");
+    size_t channels = Pos(r.out, "CH1=");
+    ASSERT_NE(start, std::string::npos) << r.out;
+    ASSERT_NE(light, std::string::npos) << r.out;
+    ASSERT_NE(mount, std::string::npos) << r.out;
+    ASSERT_NE(contrast, std::string::npos) << r.out;
+    ASSERT_NE(channels, std::string::npos) << r.out;
+    EXPECT_LT(start, light);
+    EXPECT_LT(light, mount);
+    EXPECT_LT(mount, contrast);
+    EXPECT_LT(contrast, channels);
+}
+
+TEST(Headless, ChannelsLineHasTwelvePlainIntegers)
+{
+    HeadlessRun r = RunHeadless("wait 300\nchannels\nwait 10\nchannels\n");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    std::regex line("CH1=-?[0-9]+ CH2=-?[0-9]+ CH3=-?[0-9]+ CH4=-?[0-9]+ CH5=-?[0-9]+ "
+                    "CH6=-?[0-9]+ CH7=-?[0-9]+ CH8=-?[0-9]+ CH9=-?[0-9]+ CH10=-?[0-9]+ "
+                    "CH11=-?[0-9]+ CH12=-?[0-9]+");
+    for (const std::string &l : lines)
+        EXPECT_TRUE(std::regex_match(l, line)) << l;
+}
+
+TEST(Headless, EnterHeldAtStartEntersUsbModeWithoutMounting)
+{
+    HeadlessRun r = RunHeadless("hold Enter\nwait 500\nscreen usb.pbm\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Pos(r.out, "Changing directory"), std::string::npos) << r.out;
+    EXPECT_EQ(Pos(r.out, "Contrast: "), std::string::npos) << r.out;   // nothing loaded
+    ExpectScreenMatchesGolden(r.dir + "/usb.pbm", "core_usb.pbm");
+}
+
+TEST(Headless, MissingDataDirectoryEntersUsbMode)
+{
+    HeadlessOptions opt;
+    opt.with_data = false;
+    HeadlessRun r = RunHeadless("wait 500\nscreen usb.pbm\nchannels\n", opt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(Pos(r.out, "Changing directory to: 'filesystem/rara7z'\n"), std::string::npos);
+    EXPECT_EQ(Pos(r.out, "Contrast: "), std::string::npos) << r.out;
+    EXPECT_NE(Pos(r.out, "CH1=0 "), std::string::npos);   // the script still runs to its end
+    ExpectScreenMatchesGolden(r.dir + "/usb.pbm", "core_usb.pbm");
+}
+
+TEST(Headless, UsbModeEndsAtThePowerSwitch)
+{
+    HeadlessRun r = RunHeadless("hold Enter\nwait 200\npower\nwait 5000\nchannels\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Pos(r.out, "CH1="), std::string::npos) << r.out;
+}
+
+TEST(Headless, PowerSwitchEndsTheProgramThroughItsPowerOffPath)
+{
+    HeadlessRun r = RunHeadless("wait 500\npower\nwait 5000\nchannels\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(Pos(r.out, "Contrast: "), std::string::npos) << r.out;
+    EXPECT_EQ(Pos(r.out, "CH1="), std::string::npos) << r.out;   // ended before the script did
+}
+
+TEST(Headless, PowerAsTheLastLineStillRunsThePowerOffPath)
+{
+    HeadlessRun r = RunHeadless("wait 300\npower\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.timed_out);
+}
+
+struct BadLine {
+    const char *script;
+    const char *report;
+};
+class HeadlessBadScript : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(HeadlessBadScript, UnknownLineStopsWithStatusTwoAndItsNumber)
+{
+    HeadlessRun r = RunHeadless(GetParam().script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(GetParam().report), std::string::npos) << r.out;
+    EXPECT_EQ(Pos(r.out, "Start\n"), std::string::npos);   // checked before anything ran
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeadlessBadScript, ::testing::Values(
+    BadLine{"wait 10\n# comment\n\nfly away\n", "Script line 4: unknown line: fly away\n"},
+    BadLine{"wait ten\n", "Script line 1: unknown line: wait ten\n"},
+    BadLine{"press Jump\n", "Script line 1: unknown line: press Jump\n"},
+    BadLine{"key 7\n", "Script line 1: unknown line: key 7\n"},
+    BadLine{"screen shot.bmp\n", "Script line 1: unknown line: screen shot.bmp\n"},
+    BadLine{"wait 10\nchannels now\n", "Script line 2: unknown line: channels now\n"},
+    BadLine{"wait -5\n", "Script line 1: unknown line: wait -5\n"}));
+
+TEST(Headless, MissingScriptIsReported)
+{
+    TempDir dir("ostrevane-e2e-");
+    HeadlessRun r = RunProgram({TEST_PROGRAM, "--headless", "nope.txt"}, dir.path, 20);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Script: cannot open 'nope.txt'"), std::string::npos) << r.out;
+}
+
+TEST(Headless, ScreenWritesPbmAndPngAtTheLcdSize)
+{
+    HeadlessRun r = RunHeadless("wait 500\nscreen a.pbm\nscreen b.png\n");
+    EXPECT_EQ(r.status, 0);
+    Pbm pbm;
+    ASSERT_TRUE(ReadPbm(r.dir + "/a.pbm", &pbm));
+    EXPECT_EQ(pbm.width, 128);
+    EXPECT_EQ(pbm.height, 64);
+    std::string png = ReadFile(r.dir + "/b.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // IHDR: width 128, height 64, 8-bit grey
+    EXPECT_EQ(png.substr(16, 10), std::string("\0\0\0\x80\0\0\0\x40\x08\x00", 10));
+}
+
+TEST(Headless, TraceFileTakesEveryTransactionFromTheStartOfTheTrace)
+{
+    HeadlessRun r = RunHeadless("wait 100\ntrace-spi spi.txt\nwait 1000\n");
+    EXPECT_EQ(r.status, 0);
+    std::string trace = ReadFile(r.dir + "/spi.txt");
+    std::regex line("[0-9]+ (CYRF6936|A7105|CC2500|NRF24l01|MultiMod|-):( [0-9A-F]{2})*");
+    std::vector<std::string> lines = LinesStartingWith(trace, "");
+    for (const std::string &l : lines)
+        EXPECT_TRUE(std::regex_match(l, line)) << l;
+}
+
+// In-process: the trace writer's exact format, and the exit at the script's end.
+TEST(HeadlessDeathTest, TraceLinesCarryTimeModuleAndBytes)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");   // the child writes into this test's directory
+    TempDir dir("ostrevane-trace-");
+    std::string script = dir.path + "/s.txt", out = dir.path + "/t.txt";
+    WriteFile(script, "trace-spi " + out + "\nwait 3\n");
+    EXPECT_EXIT(
+        {
+            HEADLESS_Install();
+            HEADLESS_SetTime(1200);
+            if (!HEADLESS_LoadScript(script.c_str()))
+                exit(3);
+            HEADLESS_RunDue();   // the lines before the first wait
+            HEADLESS_Advance(1);
+            PROTOSPI_xfer(0xFF);   // outside a chip select
+            SPI_TraceSelect(0);
+            PROTOSPI_xfer(0x80);
+            PROTOSPI_xfer(0x24);
+            SPI_TraceRelease(0);
+            HEADLESS_Advance(1);
+            SPI_TraceSelect(3);
+            PROTOSPI_xfer(0x0A);
+            SPI_TraceRelease(3);
+            SPI_TraceSelect(2);
+            SPI_TraceRelease(2);
+            HEADLESS_Advance(5);   // the script ends: exit with status 0
+            exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadFile(out), "1201 -: FF\n1201 CYRF6936: 80 24\n1202 NRF24l01: 0A\n1202 CC2500:\n");
+}
+
+}  // namespace

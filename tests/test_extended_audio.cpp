@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/model_record.h"
+#include "config/tx_record.h"
+#include "config/voice.h"
+#include "extended_audio.h"
+#include "music.h"
+#include "target/common/headless/headless.h"
+
+namespace {
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string &path, const std::string &text, mode_t mode = 0644)
+{
+    FILE *fh = fopen(path.c_str(), "w");
+    fputs(text.c_str(), fh);
+    fclose(fh);
+    chmod(path.c_str(), mode);
+}
+
+// A data directory <top>/filesystem/rara7z with the recordings in <top>/mp3
+// and a stand-in player on the search path that writes its arguments and the
+// recording it was given to <top>/played.
+class VoicePlayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/voice_dataXXXXXX";
+        top_ = mkdtemp(tmpl);
+        mkdir((top_ + "/filesystem").c_str(), 0755);
+        mkdir((top_ + "/filesystem/rara7z").c_str(), 0755);
+        mkdir((top_ + "/mp3").c_str(), 0755);
+        mkdir((top_ + "/bin").c_str(), 0755);
+        write_file(top_ + "/mp3/0005_hello.mp3", "HELLO");
+        write_file(top_ + "/mp3/0005_zz.mp3", "OTHER");
+        write_file(top_ + "/mp3/0123-x.mp3", "X123");
+        write_file(top_ + "/mp3/0007.txt", "not a recording");
+        write_file(top_ + "/bin/mpg123",
+                   "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s\\n' \"$*\" > \"$PLAYED.tmp\"\ncat >> \"$PLAYED.tmp\"\n"
+                   "mv \"$PLAYED.tmp\" \"$PLAYED\"\nexit ${PLAYER_STATUS:-0}\n",
+                   0755);
+        old_path_ = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (top_ + "/bin").c_str(), 1);
+        setenv("PLAYED", (top_ + "/played").c_str(), 1);
+        unsetenv("PLAYER_STATUS");
+        getcwd(old_cwd_, sizeof(old_cwd_));
+        chdir((top_ + "/filesystem/rara7z").c_str());
+
+        HEADLESS_Install();
+        clear_model(1);
+        clear_transmitter();
+        Transmitter.audio_player = AUDIO_DF_PLAYER;
+        Transmitter.audio_vol = 10;
+        for (int i = 0; i < MAX_VOICEMAP_ENTRIES; i++)
+            voice_map[i] = {(uint16_t)i, 100};
+        static uint32_t test_start_ms = 100000;
+        test_start_ms += 1000000;
+        now_ = test_start_ms;
+        HEADLESS_SetTime(now_);
+        AUDIO_ClearQueue();
+        testing::internal::CaptureStdout();
+        AUDIO_Init();
+        testing::internal::GetCapturedStdout();
+    }
+    void TearDown() override
+    {
+        chdir(old_cwd_);
+        setenv("PATH", old_path_.c_str(), 1);
+        std::string cmd = "rm -rf '" + top_ + "'";
+        system(cmd.c_str());
+    }
+    // The player's record of one run, once it has finished; the queue step
+    // collects the finished player and reports its status.
+    std::string wait_played(std::string *printed)
+    {
+        std::string path = top_ + "/played";
+        for (int i = 0; i < 500 && access(path.c_str(), F_OK) != 0; i++)
+            usleep(10000);
+        std::string record = read_file(path);
+        unlink(path.c_str());
+        usleep(50000);
+        testing::internal::CaptureStdout();
+        AUDIO_CheckQueue();
+        *printed = testing::internal::GetCapturedStdout();
+        return record;
+    }
+    // The queue stepped every 100 ms for ms: "t:line" for each line printed.
+    std::string run_queue(uint32_t ms)
+    {
+        std::string log;
+        uint32_t start = now_;
+        for (uint32_t t = 0; t <= ms; t += 100) {
+            HEADLESS_SetTime(now_ = start + t);
+            testing::internal::CaptureStdout();
+            AUDIO_CheckQueue();
+            std::stringstream out(testing::internal::GetCapturedStdout());
+            std::string line;
+            while (std::getline(out, line))
+                if (line.rfind("Voice: Playing", 0) == 0 || line.rfind("Voice: Queue", 0) == 0)
+                    log += std::to_string(t) + ":" + line + "\n";
+        }
+        return log;
+    }
+
+    std::string top_, old_path_;
+    char old_cwd_[4096];
+    uint32_t now_;
+};
+
+}  // namespace
+
+TEST_F(VoicePlayer, PlaysTheRecordingWithoutAShell)
+{
+    struct Case { uint8_t audio_vol; uint16_t id; const char *args; const char *data; };
+    const Case cases[] = {
+        {10, 5, "-f 32786 -q -", "HELLO"},   // the first of 0005*.mp3
+        {5, 123, "-f 16393 -q -", "X123"},
+        {1, 123, "-f 3278 -q -", "X123"},
+    };
+    for (const Case &c : cases) {
+        Transmitter.audio_vol = c.audio_vol;
+        voice_map[42] = {c.id, 1200};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AUDIO_Play(42), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Voice: Playing mp3 #" + std::to_string(c.id) + "\n");
+        std::string printed;
+        EXPECT_EQ(wait_played(&printed), std::string(c.args) + "\n" + c.data);
+        EXPECT_EQ(printed, "");
+    }
+}
+
+TEST_F(VoicePlayer, FailingPlayerIsReported)
+{
+    setenv("PLAYER_STATUS", "3", 1);
+    voice_map[42] = {5, 1200};
+    testing::internal::CaptureStdout();
+    AUDIO_Play(42);
+    testing::internal::GetCapturedStdout();
+    std::string printed;
+    wait_played(&printed);
+    EXPECT_EQ(printed, "Voice: mpg123 ended with status 3\n");
+}
+
+TEST_F(VoicePlayer, MissingRecordingOrPlayerIsSilent)
+{
+    voice_map[42] = {7, 1200};  // only 0007.txt exists
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AUDIO_Play(42), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Voice: Playing mp3 #7\nVoice: no recording ../../mp3/0007*.mp3\n");
+
+    setenv("PATH", (top_ + "/mp3").c_str(), 1);  // no player there
+    voice_map[42] = {5, 1200};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AUDIO_Play(42), 0);
+    EXPECT_EQ(AUDIO_Play(42), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Voice: Playing mp3 #5\nVoice: mpg123 not found, voice is silent\n"
+              "Voice: Playing mp3 #5\n");
+}
+
+TEST_F(VoicePlayer, KeyClickIsNeverSpoken)
+{
+    for (uint16_t m : {MUSIC_KEY_PRESSING, MUSIC_MAXLEN}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AUDIO_Play(m), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice: beep only\n");
+    }
+}
+
+TEST_F(VoicePlayer, QueuePlaysEachRecordingForItsPlayingTime)
+{
+    setenv("PATH", (top_ + "/mp3").c_str(), 1);  // timing only: no player
+    voice_map[30] = {5, 1200};
+    voice_map[31] = {123, 300};
+    voice_map[32] = {6, 100};
+    ASSERT_EQ(AUDIO_AddQueue(30), 1);
+    ASSERT_EQ(AUDIO_AddQueue(31), 1);
+    ASSERT_EQ(AUDIO_AddQueue(32), 1);
+    EXPECT_EQ(AUDIO_QueueLength(), 3);
+    EXPECT_EQ(run_queue(2000),
+              "0:Voice: Playing mp3 #5\n"
+              "1200:Voice: Playing mp3 #123\n"
+              "1500:Voice: Playing mp3 #6\n"
+              "1600:Voice: Queue finished, resetting.\n");
+    EXPECT_EQ(AUDIO_QueueLength(), 0);
+}
+
+TEST_F(VoicePlayer, QueueRefusesTheTwentyFirstAndSilentSlots)
+{
+    for (int i = 0; i < AUDIO_QUEUE_LENGTH; i++)
+        ASSERT_EQ(AUDIO_AddQueue((uint16_t)(30 + i)), 1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AUDIO_AddQueue(77), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice: Queue full, cannot add new mp3 #77\n");
+
+    AUDIO_ClearQueue();
+    voice_map[60].duration = 0;
+    for (uint16_t music : {(uint16_t)60, (uint16_t)MAX_VOICEMAP_ENTRIES, (uint16_t)60000}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AUDIO_AddQueue(music), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Voice: mp3 length is zero\n");
+    }
+    EXPECT_EQ(AUDIO_QueueLength(), 0);
+}
+
+TEST_F(VoicePlayer, AvailableOnlyWithPlayerVolumeAndFreePpmPort)
+{
+    struct Case { AudioPlayers player; uint8_t vol; uint8_t ppmin_mode; Protocols proto; int available; const char *printed; };
+    const Case cases[] = {
+        {AUDIO_DF_PLAYER, 10, PPM_IN_OFF, PROTOCOL_NONE, 1, ""},
+        {AUDIO_NONE, 10, PPM_IN_OFF, PROTOCOL_NONE, 0, ""},
+        {AUDIO_DF_PLAYER, 0, PPM_IN_OFF, PROTOCOL_NONE, 0, ""},
+        {AUDIO_DF_PLAYER, 10, PPM_IN_TRAIN1, PROTOCOL_NONE, 0, "Voice: PPM port in use\n"},
+        {AUDIO_DF_PLAYER, 10, PPM_IN_SOURCE, PROTOCOL_NONE, 0, "Voice: PPM port in use\n"},
+        {AUDIO_DF_PLAYER, 10, PPM_IN_OFF, PROTOCOL_PPM, 0, "Voice: PPM port in use\n"},
+    };
+    for (const Case &c : cases) {
+        Transmitter.audio_player = c.player;
+        Transmitter.audio_vol = c.vol;
+        Model.num_ppmin = (uint8_t)(c.ppmin_mode << 6);
+        Model.protocol = c.proto;
+        AUDIO_AddQueue(30);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AUDIO_VoiceAvailable(), c.available);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(AUDIO_QueueLength(), c.available) << "an unavailable player empties the queue";
+        AUDIO_ClearQueue();
+    }
+}
+
+TEST_F(VoicePlayer, VolumeAndInitMessages)
+{
+    Transmitter.audio_vol = 7;
+    testing::internal::CaptureStdout();
+    AUDIO_SetVolume();
+    Model.protocol = PROTOCOL_PPM;
+    AUDIO_SetVolume();
+    AUDIO_Init();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Voice: Setting external audio volume to 7\n"
+              "Voice: PPM port in use, cannot set volume\n"
+              "Voice: Initializing UART for extended-audio\n");
+}

@@ -1,0 +1,253 @@
+// Transmitter settings "tx.ini": defaults, exact writer form, reading and its
+// diagnostics, save-if-changed, failed and hostile files.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/tx.h"
+#include "config/voice.h"
+#include "misc.h"
+
+namespace {
+
+std::string Slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void Spit(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+const char kDefaultFile[] =
+    "current_model=1\nlanguage=0\nmusic_shutdown=0\nmode=2\nbrightness=5\ncontrast=5\nvolume=10\n"
+    "audio_vol=10\nvibration=0\npower_alarm=0\nbatt_alarm=4100\nbatt_critical=3900\n"
+    "batt_warning_interval=30\nsplash_delay=35\n"
+    "[calibrate1]\n  max=0\n  min=0\n  zero=0\n[calibrate2]\n  max=0\n  min=0\n  zero=0\n"
+    "[calibrate3]\n  max=0\n  min=0\n  zero=0\n[calibrate4]\n  max=0\n  min=0\n  zero=0\n"
+    "[autodimmer]\ntimer=20000\ndimvalue=0\n"
+    "[countdowntimersettings]\nprealerttime=30000\nprealertinterval=10000\ntimeupinterval=10000\n"
+    "[telemetry]\ntemp=celcius\nlength=meters\nalertinterval=15\n";
+
+class TxFile : public ::testing::Test {
+protected:
+    std::string dir, old_cwd;
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+        old_cwd = cwd;
+        char tmpl[] = "/tmp/ostrevane_tx_XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        mkdir("media", 0755);
+    }
+    void TearDown() override
+    {
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    std::string LoadTx()
+    {
+        testing::internal::CaptureStdout();
+        CONFIG_LoadTx();
+        return testing::internal::GetCapturedStdout();
+    }
+    int SaveTx(std::string *out = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        int r = CONFIG_SaveTxIfNeeded();
+        std::string o = testing::internal::GetCapturedStdout();
+        if (out)
+            *out = o;
+        return r;
+    }
+};
+
+TEST_F(TxFile, FreshFileHoldsEveryDefaultInWriterForm)
+{
+    LoadTx();
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_EQ(access("tx.ini", F_OK), -1);   // nothing changed: nothing written
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CONFIG_WriteTx(), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Slurp("tx.ini"), kDefaultFile);
+}
+
+TEST_F(TxFile, ReadsEveryKeyAndRoundTrips)
+{
+    Spit("tx.ini", "current_model=7\nlanguage=2\nmusic_shutdown=1\nmode=1\nbrightness=9\ncontrast=3\n"
+                   "volume=4\naudio_vol=6\nvibration=1\npower_alarm=12\nbatt_alarm=4200\n"
+                   "batt_critical=3700\nbatt_warning_interval=60\nsplash_delay=0\n"
+                   "[calibrate3]\n  max=3800\n  min=200\n  zero=2000\n"
+                   "[autodimmer]\ntimer=5000\ndimvalue=2\n"
+                   "[countdowntimersettings]\nprealerttime=20000\nprealertinterval=5000\ntimeupinterval=2000\n"
+                   "[telemetry]\ntemp=Farenheit\nlength=FEET\nalertinterval=30\n");
+    LoadTx();
+    const TransmitterRecord &t = Transmitter;
+    EXPECT_EQ(t.current_model, 7);
+    EXPECT_EQ(t.language, 2);
+    EXPECT_EQ(t.mode, MODE_1);
+    EXPECT_EQ(t.backlight, 9);
+    EXPECT_EQ(t.power_alarm, 12);
+    EXPECT_EQ(t.batt_alarm, 4200);
+    EXPECT_EQ(t.calibration[2].max, 3800);
+    EXPECT_EQ(t.calibration[2].zero, 2000);
+    EXPECT_EQ(t.auto_dimmer.timer, 5000u);
+    EXPECT_EQ(t.countdown_timer_settings.timeup_interval, 2000);
+    EXPECT_EQ(t.telem, TELEMUNIT_FAREN | TELEMUNIT_FEET);
+    EXPECT_EQ(t.telem_alert_interval, 30);
+    std::string before = Slurp("tx.ini");
+    testing::internal::CaptureStdout();
+    CONFIG_WriteTx();
+    testing::internal::GetCapturedStdout();
+    std::string written = Slurp("tx.ini");
+    LoadTx();
+    testing::internal::CaptureStdout();
+    CONFIG_WriteTx();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Slurp("tx.ini"), written);
+    EXPECT_NE(written.find("temp=farenheit\nlength=feet\n"), std::string::npos);
+}
+
+struct TxDiag {
+    const char *section, *key, *value, *message;
+    int result;
+};
+const TxDiag kTxDiagnostics[] = {
+    { "calibrate5", "max", "1", "calibrate5: Only 4 calibrations are supported\n", 1 },
+    { "calibrate0", "max", "1", "calibrate0: Unknown Calibration\n", 0 },
+    { "calibrate-2", "max", "1", "calibrate-2: Unknown Calibration\n", 0 },
+    { "calibrate", "max", "1", "Unknown values section: calibrate key: max\n", 0 },
+    { "calibrate2", "centre", "1", "Unknown values section: calibrate2 key: centre\n", 0 },
+    { "", "colour", "1", "Unknown values section:  key: colour\n", 0 },
+    { "telemetry", "temp", "fahrenheit", "", 1 },
+    { "autodimmer", "dim", "1", "Unknown values section: autodimmer key: dim\n", 0 },
+};
+class TxDiagnostics : public ::testing::TestWithParam<TxDiag> {};
+TEST_P(TxDiagnostics, LinePrintsItsMessage)
+{
+    const TxDiag &c = GetParam();
+    clear_transmitter();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CONFIG_TxIniHandler(&Transmitter, c.section, c.key, c.value), c.result);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(Transmitter.telem, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Table, TxDiagnostics, ::testing::ValuesIn(kTxDiagnostics));
+
+TEST_F(TxFile, SavesOnceForOneChange)
+{
+    LoadTx();
+    Transmitter.current_model = 4;
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_NE(Slurp("tx.ini").find("current_model=4\n"), std::string::npos);
+    unlink("tx.ini");
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_EQ(access("tx.ini", F_OK), -1);
+}
+
+TEST_F(TxFile, FailedSaveKeepsTheOldFileAndIsTriedAgain)
+{
+    LoadTx();
+    Transmitter.contrast = 8;
+    // A directory where the file should be: the rename cannot replace it.
+    mkdir("tx.ini", 0755);
+    std::string out;
+    EXPECT_EQ(SaveTx(&out), 0);
+    EXPECT_NE(out.find("Couldn't write file: tx.ini"), std::string::npos) << out;
+    struct stat st;
+    ASSERT_EQ(stat("tx.ini", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(access("tx.ini.tmp", F_OK), -1);
+    rmdir("tx.ini");
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_NE(Slurp("tx.ini").find("contrast=8\n"), std::string::npos);
+}
+
+TEST_F(TxFile, HostileFilesKeepTheDefaults)
+{
+    std::string garbage;
+    uint32_t x = 99;
+    for (int i = 0; i < 30000; i++) {
+        x = x * 1664525u + 1013904223u;
+        garbage += (char)(x >> 24);
+    }
+    const std::string files[] = {
+        garbage,
+        "[calibrate-1]\n  max=1\n[calibrate99999999999999999999999]\n  max=1\n[calibrate0]\n  min=1\n",
+        "brightness=" + std::string(10000, '7') + "\n[" + std::string(10000, 'x') + "]\nmode=1\n",
+        "batt_alarm=18446744073709551617\ncurrent_model=-1\n",
+        "current_model=3\nbatt_al",   // truncated
+    };
+    for (const std::string &f : files) {
+        Spit("tx.ini", f);
+        LoadTx();
+        for (int i = 0; i < NUM_STICKS; i++)
+            EXPECT_EQ(Transmitter.calibration[i].max | Transmitter.calibration[i].min, 0) << i;
+        EXPECT_EQ(Slurp("tx.ini"), f);
+    }
+    EXPECT_EQ(Transmitter.current_model, 3);
+    Spit("tx.ini", "batt_alarm=18446744073709551617\ncurrent_model=-1\n");
+    LoadTx();
+    EXPECT_EQ(Transmitter.batt_alarm, 1);       // 2^64 + 1 cut to 16 bits
+    EXPECT_EQ(Transmitter.current_model, 255);  // -1 cut to 8 bits
+    unlink("tx.ini");
+    mkdir("tx.ini", 0755);
+    LoadTx();
+    EXPECT_EQ(Transmitter.batt_alarm, 4100);
+}
+
+TEST_F(TxFile, LoadReadsHardwareThenTxThenVoice)
+{
+    Spit("hardware.ini", "voice=audiofx\n");
+    Spit("media/voice.ini", "[global]\n1=shutdown,1500\n");
+    LoadTx();
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_AUDIOFX);
+    EXPECT_EQ(voice_map[1].duration, 1500);
+    // A broken voice map switches the player off after the checksum was taken.
+    Spit("media/voice.ini", "[global]\n1=shutdown,1500\nbad line\n");
+    std::string out = LoadTx();
+    EXPECT_NE(out.find("Failed to parse voice.ini\n"), std::string::npos);
+    EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE);
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_EQ(access("tx.ini", F_OK), 0);
+}
+
+TEST(TxIntegerRules, ParseIntSectionNumAndHex)
+{
+    struct { const char *text; int64_t value; } ints[] = {
+        { "  42x", 42 }, { "-7", -7 }, { "+3", 3 }, { "", 0 }, { "abc", 0 },
+        { "18446744073709551621", 5 }, { "-18446744073709551615", 1 },
+    };
+    for (auto &c : ints)
+        EXPECT_EQ(CONFIG_ParseInt(c.text), c.value) << c.text;
+    struct { const char *text; int32_t value; } secs[] = {
+        { "3", 3 }, { "-3", 0 }, { "", 0 }, { "99999999999999999999", INT32_MAX }, { "4294967297", INT32_MAX },
+    };
+    for (auto &c : secs)
+        EXPECT_EQ(CONFIG_ParseSectionNum(c.text), c.value) << c.text;
+    struct { const char *text; uint64_t value; } hexes[] = {
+        { "12ab", 0x12AB }, { " 0x1F", 0x1F }, { "1fg2", 0x1F }, { "zz", 0 }, { "0X", 0 },
+    };
+    for (auto &c : hexes)
+        EXPECT_EQ(CONFIG_ParseHex(c.text), c.value) << c.text;
+}
+
+}  // namespace

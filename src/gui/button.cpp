@@ -57,6 +57,8 @@ guiObject_t *GUI_CreateButtonPlateText(guiButton_t *button, uint16_t x, uint16_t
     guiObject_t *obj = create_button(button, x, y, button_face(BUTTON_VUZE10), strCallback,
                                      CallBack, cb_data);
     button->desc = *desc;
+    if (!button->desc.font)
+        button->desc.font = DEFAULT_FONT.font;   // 0: the theme's default
     obj->box.width = width;
     obj->box.height = height;
     return obj;

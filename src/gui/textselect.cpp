@@ -1,6 +1,7 @@
 // Value selectors: a text box with arrows; Left/Right step, Enter acts.
 #include "gui/gui_internal.h"
 #include "buttons.h"
+#include "config/display.h"
 #include "screen/128x64x1/lcd.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include <string.h>
@@ -67,6 +68,8 @@ guiObject_t *GUI_CreateTextSelectPlate(guiTextSelect_t *select, uint16_t x, uint
     select->button = NULL;
     select->state = TS_IDLE;
     select->desc = *desc;
+    if (!select->desc.font)   // 0: the theme's default for selectors
+        select->desc.font = TEXTSEL_FONT.font ? TEXTSEL_FONT.font : DEFAULT_FONT.font;
     select->SelectCB = select_cb;
     select->ValueCB = value_cb;
     select->cb_data = cb_data;

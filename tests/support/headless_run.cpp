@@ -155,20 +155,70 @@ HeadlessRun RunProgram(const std::vector<std::string> &argv, const std::string &
     return r;
 }
 
-HeadlessRun RunHeadless(const std::string &script, const HeadlessOptions &opt)
+int StartProgram(const std::vector<std::string> &argv, const std::string &dir,
+                 const std::string &out_path)
+{
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || chdir(dir.c_str()) != 0)
+        _exit(127);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+int WaitProgram(int pid, double timeout_s)
+{
+    double deadline = now_s() + timeout_s;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            break;
+        if (r < 0)
+            return -1;
+        if (now_s() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(20000);
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+std::shared_ptr<TempDir> MakeHandsetDir(bool with_data)
 {
     auto tmp = std::make_shared<TempDir>("ostrevane-e2e-");
     if (tmp->path.empty()) {
         ADD_FAILURE() << "cannot make a temporary directory";
-        return HeadlessRun();
+        return tmp;
     }
-    if (opt.with_data) {
+    if (with_data) {
         std::error_code ec;
         fs::create_directories(tmp->path + "/filesystem", ec);
         fs::copy(TestDataDir(), tmp->path + "/filesystem/rara7z", fs::copy_options::recursive, ec);
         if (ec)
             ADD_FAILURE() << "cannot copy the data directory: " << ec.message();
     }
+    return tmp;
+}
+
+HeadlessRun RunHeadless(const std::string &script, const HeadlessOptions &opt)
+{
+    auto tmp = MakeHandsetDir(opt.with_data);
+    if (tmp->path.empty())
+        return HeadlessRun();
     if (opt.prepare)
         opt.prepare(tmp->path);
     WriteFile(tmp->path + "/script.txt", script);

@@ -42,9 +42,18 @@ struct HeadlessOptions {
 
 // The data directory the tests use: the built one, else the minimal fixture.
 std::string TestDataDir();
+// A fresh start directory holding the data directory copy (or none).
+std::shared_ptr<TempDir> MakeHandsetDir(bool with_data = true);
 HeadlessRun RunHeadless(const std::string &script, const HeadlessOptions &opt = HeadlessOptions());
 // Runs any program with arguments (argv[0] is the path) in dir.
 HeadlessRun RunProgram(const std::vector<std::string> &argv, const std::string &dir, int timeout_s);
+
+// Starts a program in dir in the background, standard output and error into
+// out_path; WaitProgram gives its exit status (as in HeadlessRun), or kills it
+// and gives -1 after timeout_s.
+int StartProgram(const std::vector<std::string> &argv, const std::string &dir,
+                 const std::string &out_path);
+int WaitProgram(int pid, double timeout_s);
 
 std::string ReadFile(const std::string &path);   // empty when missing
 void WriteFile(const std::string &path, const std::string &text);

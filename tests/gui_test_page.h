@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,8 @@ inline std::string make_data_dir()
         copy_file(std::string(TEST_DATA_DIR) + "/media/" + f + ".fon", media + "/" + f + ".fon");
     FILE *fh = fopen((media + "/config.ini").c_str(), "w");
     fputs(theme_ini, fh);
+    fclose(fh);
+    fh = fopen((media + "/sound.ini").c_str(), "w");   // silent: no tunes
     fclose(fh);
     // An opaque ring (black pixels are drawn) and a transparent cross.
     write_bmp((media + "/ring.bmp").c_str(), 16, 16, 0, [](int x, int y) {
@@ -456,12 +459,21 @@ class GuiEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        make_data_dir();
+        dir = make_data_dir();
         FONT_Init();
         CONFIG_ReadDisplay();
         LCD_Init();
         HEADLESS_SetTime(now_ms);
     }
+    void TearDown() override
+    {
+        // Kept after a failure: it holds the screen that differed.
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0 && !dir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    }
+    std::string dir;
 };
 inline ::testing::Environment *const gui_environment =
     ::testing::AddGlobalTestEnvironment(new GuiEnvironment);

@@ -463,8 +463,14 @@ void LCD_DrawWindowedImageFromFile(uint16_t x, uint16_t y, const char *file, int
         return;
     }
     int64_t stride = 2 * img_w + (img_w & 1 ? 2 : 0);
-    int64_t start = pixel_offset + (img_h - y_off - wh) * stride + 2 * (int64_t)x_off;
+    int64_t rows_below = img_h - y_off - wh;
     int64_t row_skip = 2 * (img_w - ww) + (img_w & 1 ? 2 : 0);
+    // A start beyond 2 GiB cannot be in the file: nothing to draw.
+    if (rows_below > 0 && stride > 0x7FFFFFFF / rows_below) {
+        fclose(fh);
+        return;
+    }
+    int64_t start = pixel_offset + rows_below * stride + 2 * (int64_t)x_off;
     if (start > 0x7FFFFFFF || fseek(fh, (long)start, SEEK_SET) != 0) {
         fclose(fh);
         return;
@@ -476,7 +482,7 @@ void LCD_DrawWindowedImageFromFile(uint16_t x, uint16_t y, const char *file, int
         if (fread(buf, 2, cw, fh) != (size_t)cw)
             break;
         draw_row(buf, cw, layout, x, y + ch - 1 - j, &prev_transparent);
-        if (row_skip && row_skip <= 0x7FFFFFFF && fseek(fh, (long)row_skip, SEEK_CUR) != 0)
+        if (row_skip && (row_skip > 0x7FFFFFFF || fseek(fh, (long)row_skip, SEEK_CUR) != 0))
             break;
     }
     LCD_DrawStop();

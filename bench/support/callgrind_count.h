@@ -1,0 +1,22 @@
+#pragma once
+// Instruction counts for benchmark programs. In a bench program's own main():
+//
+//   if (argc > 1 && strcmp(argv[1], "--callgrind") == 0)
+//       return BENCH_CallgrindCount("mixer pass", "MIXER_CalcChannels*", {"--passes=1000"}, 1000);
+//   if (argc > 1 && strncmp(argv[1], "--passes=", 9) == 0)
+//       return run_passes(atol(argv[1] + 9));   // the counted work, nothing else
+//
+// BENCH_CallgrindCount runs this same program again under callgrind with args,
+// counting only inside the functions that match toggle (callgrind's
+// --toggle-collect pattern; null counts everything), and prints the line
+// "<label>: <total / per> instructions". Returns 0, or 1 when the run failed.
+#include <string>
+#include <vector>
+
+int BENCH_CallgrindCount(const char *label, const char *toggle, const std::vector<std::string> &args,
+                         long per);
+
+// The same for another program: argv[0] is its path, run in dir.
+int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
+                                const std::vector<std::string> &argv, const std::string &dir,
+                                long per);

@@ -470,3 +470,114 @@ TEST_F(Vuze, StopAndResetStopTheTimerAndReportTheChip)
     bench.cyrf_reset_result = 0;
     EXPECT_EQ((intptr_t)VUZE_Cmds(PROTOCMD_RESET), -1);
 }
+
+// ------------------------------------------------------- headless handset
+
+#include <sstream>
+#include "headless_run.h"
+
+struct TraceLine {
+    unsigned ms;
+    std::string module;
+    Bytes bytes;
+};
+
+static std::vector<TraceLine> read_trace(const std::string &text)
+{
+    std::vector<TraceLine> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        TraceLine t;
+        l >> t.ms >> t.module;
+        if (!t.module.empty() && t.module.back() == ':')
+            t.module.pop_back();
+        std::string hex;
+        while (l >> hex)
+            t.bytes.push_back((uint8_t)strtoul(hex.c_str(), nullptr, 16));
+        out.push_back(t);
+    }
+    return out;
+}
+
+static std::vector<int32_t> parse_channels(const std::string &line)
+{
+    std::vector<int32_t> ch;
+    std::istringstream in(line);
+    std::string item;
+    while (in >> item)
+        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
+    return ch;
+}
+
+// Bytes 1-9 of the data packet for channels 1-4: magnitudes of value * 1600 / 10000
+// and the sign bits.
+static Bytes group0(const std::vector<int32_t> &ch)
+{
+    Bytes b;
+    uint8_t sign = 0x0B;
+    for (int i = 0; i < 4; i++) {
+        int32_t v = ch[i] * 1600 / 10000;
+        if (v < 0) {
+            sign |= 0x80 >> i;
+            v = -v;
+        }
+        b.push_back(v & 0xFF);
+        b.push_back(v >> 8);
+    }
+    b.push_back(sign);
+    return b;
+}
+
+TEST(VuzeHandset, ShippedModelSendsItsChannelsAtThePacketRate)
+{
+    HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
+                                "wait 1000\n"
+                                "channels\n"
+                                "key q 2\n"
+                                "wait 100\n"
+                                "channels\n"
+                                "wait 20\n");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    Bytes before = group0(parse_channels(lines[0]));
+    Bytes after = group0(parse_channels(lines[1]));
+    ASSERT_NE(before, after);
+
+    std::vector<TraceLine> trace = read_trace(ReadFile(r.dir + "/trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    for (const auto &t : trace)
+        EXPECT_EQ(t.module, "CYRF6936");
+    // Start: the register set-up, then the scan writes every channel 0-79 in turn.
+    EXPECT_EQ(trace[0].bytes, (Bytes{0x9D, 0x38}));
+    Bytes scan;
+    for (const auto &t : trace) {
+        if (t.bytes.size() == 2 && t.bytes[0] == 0x80 && scan.size() < 80)
+            scan.push_back(t.bytes[1]);
+    }
+    for (int i = 0; i < 80; i++)
+        ASSERT_EQ(scan[i], i);
+
+    // Packets: one every 2.4 ms; the channel 1-4 packets carry what `channels` printed.
+    std::vector<unsigned> times;
+    std::vector<Bytes> payloads;
+    for (const auto &t : trace) {
+        if (t.bytes.size() == 17 && t.bytes[0] == 0xA0) {
+            times.push_back(t.ms);
+            if (t.bytes[1] == 0x8B && t.ms > trace[0].ms + 200)
+                payloads.push_back(Bytes(t.bytes.begin() + 2, t.bytes.begin() + 11));
+        }
+    }
+    ASSERT_GT(times.size(), 400u);
+    unsigned span = times.back() - times.front();
+    EXPECT_NEAR((double)(times.size() - 1), span / 2.4, 1.0);
+    for (size_t k = 1; k < times.size(); k++)
+        EXPECT_TRUE(times[k] - times[k - 1] == 2 || times[k] - times[k - 1] == 3) << k;
+    ASSERT_FALSE(payloads.empty());
+    EXPECT_EQ(payloads.front(), before);
+    EXPECT_EQ(payloads.back(), after);
+    for (const auto &p : payloads)
+        EXPECT_TRUE(p == before || p == after);
+}

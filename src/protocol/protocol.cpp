@@ -365,7 +365,7 @@ void PROTOCOL_InitModules()
         if (!Transmitter.module_enable[m].port)
             continue;
         for (int j = PROTOCOL_NONE + 1; j < NUM_PROTOCOLS; j++) {
-            if (get_module(j) != m)
+            if (get_module(j) != m || !is_built(j))
                 continue;
             Model.protocol = (Protocols)j;
             PROTOCOL_Load(1);

@@ -4,27 +4,19 @@
 //   bench_mixer                      Google Benchmark case BM_MixerPass
 //   bench_mixer --passes=N           N passes and nothing else (for callgrind:
 //                                    --toggle-collect='MIXER_CalcChannels*')
-//   bench_mixer --callgrind[=N]      runs itself under callgrind with N passes
-//                                    (default 1000) and prints the line
-//                                    "mixer pass: N instructions"
+//   bench_mixer --callgrind          runs itself under callgrind with 1000 passes
+//                                    and prints "mixer pass: N instructions",
+//                                    the average over the passes
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <string>
-
+#include "callgrind_count.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 #include "target/common/emu/gui_state.h"
-
-extern char **environ;
 
 namespace {
 
@@ -66,7 +58,8 @@ void build_full_model()
         m.sw = switches[i % sizeof(switches)];
         m.scalar = (int8_t)(60 + i % 40);
         m.offset = (int8_t)(i % 7 - 3);
-        m.flags = (uint8_t)((i < dests ? MUX_REPLACE : muxes[i % sizeof(muxes)]) | (i % 3 ? MIXER_FLAG_TRIM : 0));
+        unsigned mux = i < dests ? (unsigned)MUX_REPLACE : muxes[i % sizeof(muxes)];
+        m.flags = (uint8_t)(mux | (i % 3 ? MIXER_FLAG_TRIM : 0));
         switch (i % 8) {
         case 0: set_curve(m.curve, CURVE_EXPO, {30, 40}); break;
         case 1: set_curve(m.curve, CURVE_5POINT | 0x80, {-100, -20, 0, 20, 100}); break;
@@ -127,64 +120,14 @@ int run_passes(long passes)
     return 0;
 }
 
-// Runs this program under callgrind, counting only inside MIXER_CalcChannels,
-// and prints the instructions of one pass averaged over `passes`.
-int callgrind_count(long passes)
-{
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (len <= 0) {
-        perror("readlink");
-        return 1;
-    }
-    self[len] = 0;
-    char dir[] = "/tmp/bench_mixer.XXXXXX";
-    if (!mkdtemp(dir)) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = std::string(dir) + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string passarg = "--passes=" + std::to_string(passes);
-    const char *argv[] = {"valgrind", "--tool=callgrind", "--toggle-collect=MIXER_CalcChannels*",
-                          outarg.c_str(), "-q", self, passarg.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
-        fprintf(stderr, "bench_mixer: valgrind not found\n");
-        rmdir(dir);
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long total = -1;
-    std::ifstream in(out);
-    std::string l;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            total = atoll(l.c_str() + l.find(':') + 1);
-    }
-    unlink(out.c_str());
-    rmdir(dir);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || total < 0) {
-        fprintf(stderr, "bench_mixer: callgrind run failed\n");
-        return 1;
-    }
-    printf("mixer pass: %lld instructions\n", total / passes);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (strncmp(argv[i], "--passes=", 9) == 0)
-            return run_passes(atol(argv[i] + 9));
-        if (strncmp(argv[i], "--callgrind", 11) == 0) {
-            long passes = argv[i][11] == '=' ? atol(argv[i] + 12) : 1000;
-            return callgrind_count(passes > 0 ? passes : 1000);
-        }
-    }
+    if (argc > 1 && strcmp(argv[1], "--callgrind") == 0)
+        return BENCH_CallgrindCount("mixer pass", "MIXER_CalcChannels*", {"--passes=1000"}, 1000);
+    if (argc > 1 && strncmp(argv[1], "--passes=", 9) == 0)
+        return run_passes(atol(argv[1] + 9));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

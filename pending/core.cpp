@@ -6,5 +6,3 @@ __attribute__((weak)) void PAGE_Init(void) {}
 __attribute__((weak)) void PAGE_Event(void) {}
 __attribute__((weak)) void PAGE_Test(void) {}
 __attribute__((weak)) int CYRF_MaxPower(void) { return 0; }
-__attribute__((weak)) int CONFIG_ReadModel(int) { return 0; }
-__attribute__((weak)) uint8_t CONFIG_GetCurrentModel(void) { return 1; }

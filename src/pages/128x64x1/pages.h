@@ -1,0 +1,167 @@
+#pragma once
+// The pages of the user interface: the page table, changing pages with a
+// bounded back-stack, quick pages, the page header, the three menus and the
+// dialogs other subsystems raise over any page.
+#include <stdint.h>
+#include "config/model_record.h"   // struct elem
+#include "gui/gui.h"
+
+enum PageID {
+    PAGEID_MAIN = 0, PAGEID_MENU, PAGEID_MODELMNU, PAGEID_TXMENU, PAGEID_USB, PAGEID_ABOUT,
+    PAGEID_MODEL, PAGEID_MIXER, PAGEID_TIMER, PAGEID_TELEMCFG, PAGEID_TRIM, PAGEID_MAINCFG,
+    PAGEID_TXCFG, PAGEID_CHANMON, PAGEID_TELEMMON, PAGEID_RANGE, PAGEID_SPLASH,
+    PAGEID_EDITLIMIT, PAGEID_MIXTEMPL, PAGEID_EDITCURVE, PAGEID_LOADSAVE, PAGEID_REORDER,
+    PAGEID_LANGUAGE, PAGEID_CALIB, PAGEID_TRIMEDIT, PAGEID_TGLEDIT, PAGEID_PROTOCFG,
+    PAGEID_TYPECFG, PAGEID_TRAINCFG, PAGEID_LAYOUT,
+    PAGEID_LAST,   // 30: the count
+};
+
+// One row of the page table.
+struct page {
+    void (*init)(int page);
+    void (*event)(void);   // every 100 ms while current; may be none
+    void (*exit)(void);    // when the page is left; may be none
+    const char *pageName;  // title, menu entry and name in model files
+};
+extern const struct page pages[PAGEID_LAST];
+
+// Button callback of the current page: consumed when non-zero.
+typedef unsigned (*pageActionCB_t)(uint32_t buttons, unsigned flags, void *data);
+
+// ------------------------------------------------------------ framework
+void PAGE_Init(void);
+void PAGE_ChangeByID(enum PageID id, int menuPage);   // the stack is not touched
+void PAGE_PushByID(enum PageID id, int page);
+void PAGE_Pop(void);
+enum PageID PAGE_GetID(void);          // the current page
+enum PageID PAGE_GetCurrentID(void);   // the id on top of the page stack
+void PAGE_Event(void);
+void PAGE_Exit(void);
+void PAGE_Test(void);                  // ends a running range test (before saving)
+uint8_t PAGE_SetModal(uint8_t flag);   // returns the old flag
+uint8_t PAGE_GetModal(void);
+void PAGE_SetActionCB(pageActionCB_t cb);
+void PAGE_SetScrollable(guiScrollable_t *scrollable, uint16_t *selected_slot);
+void PAGE_SaveCurrentPos(void);
+void PAGE_ShowHeader(const char *title);
+void PAGE_ShowHeaderWithSize(const char *title, uint16_t width, uint16_t height);
+void PAGE_ShowHeader_SetLabel(guiStrCallback_t label_cb, void *data);   // nothing here
+void PAGE_RemoveHeader(void);                                            // nothing here
+void PAGE_RemoveAllObjects(void);
+unsigned PAGE_QuickPage(uint32_t buttons, unsigned flags, void *data);
+void PAGE_ChangeQuick(int dir);
+int PAGE_IsValidQuickPage(int page);
+const char *PAGE_GetName(int id);
+int PAGE_GetNumPages(void);
+int PAGE_GetStartPage(void);
+// 1 when the protocol delivers telemetry; else the reason into str, 0.
+int PAGE_TelemStateCheck(char *str, int len);
+// Stores the edited lines of one channel; 0 (and a warning, the copy kept)
+// when the mixer has no room for them.
+struct mixer_page;
+int PAGE_SaveMixerSetup(struct mixer_page *mp);
+
+// ---------------------------------------------------------------- dialogs
+void PAGE_ShowSafetyDialog();
+void PAGE_ShowBindingDialog(uint8_t update);
+void PAGE_CloseBindingDialog();
+void PAGE_ShowWarning(const char *title, const char *str);
+void PAGE_ShowLowBattDialog(void);
+void PAGE_ShowInvalidModule(void);
+void PAGE_ShowModuleDialog(const char **missing);   // TX_MODULE_LAST names, set when missing
+void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);
+void PAGE_ShowResetPermTimerDialog(void *guiObj, int timer);
+int PAGE_DialogVisible();
+
+// ---------------------------------------------- main page and its layout
+enum ElemType {
+    ELEM_SMALLBOX = 0, ELEM_BIGBOX, ELEM_TOGGLE, ELEM_BAR, ELEM_VTRIM, ELEM_HTRIM,
+    ELEM_MODELICO, ELEM_BATTERY, ELEM_TXPOWER,
+    ELEM_LAST,   // 9
+};
+// Box sources: 0 none, 1-4 timers, 5-32 telemetry values, 33-54 channels.
+#define BOX_SRC_TELEM1 5
+#define BOX_SRC_CHAN1  33
+#define BOX_SRC_LAST   54
+
+// Bytes 0-3 of an element as one little-endian word: x bits 0-8, y bits
+// 9-17, type bits 18-21, source bits 24-31.
+static inline uint32_t ELEM_Word(const struct elem *e)
+{
+    return e->blob[0] | (e->blob[1] << 8) | ((uint32_t)e->blob[2] << 16);
+}
+static inline unsigned ELEM_X(const struct elem *e) { return ELEM_Word(e) & 0x1FF; }
+static inline unsigned ELEM_Y(const struct elem *e) { return (ELEM_Word(e) >> 9) & 0x1FF; }
+static inline unsigned ELEM_TYPE(const struct elem *e) { return (ELEM_Word(e) >> 18) & 0x0F; }
+static inline int ELEM_USED(const struct elem *e) { return ELEM_X(e) != 0 || ELEM_Y(e) != 0; }
+static inline void ELEM_SetPos(struct elem *e, unsigned x, unsigned y, unsigned type)
+{
+    uint32_t w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((type & 0x0F) << 18);
+    e->blob[0] = (uint8_t)w;
+    e->blob[1] = (uint8_t)(w >> 8);
+    e->blob[2] = (uint8_t)(w >> 16);
+}
+
+void GetElementSize(unsigned type, uint16_t *w, uint16_t *h);
+// Position and size of an element on the screen; 0 when it is empty or of an
+// unknown type.
+int GetWidgetLoc(const struct elem *elem, uint16_t *x, uint16_t *y, uint16_t *w, uint16_t *h);
+int MAINPAGE_FindNextElem(unsigned type, int from);   // -1 if none
+const char *GetElemName(int type);
+const char *GetBoxSource(char *str, int src);       // str: TELEM_STR_LEN bytes
+const char *GetBoxSourceReal(char *str, int src);
+
+// Toggle icon byte: bits 6-7 the strip "media/toggleN.bmp", bits 0-5 the icon.
+#define TGLICO_WIDTH  8
+#define TGLICO_HEIGHT 11
+const char *TGLICO_GetImage(int icon, uint16_t *x_off, uint16_t *y_off);
+void TGLICO_Init(void);   // forget the strip sizes read so far (tests)
+
+// Build target, version and source revision joined by hyphens.
+extern const char OstrevaneVersion[];
+
+// ---------------------------------------------------- page operations
+void PAGE_MainInit(int page);
+void PAGE_MainEvent(void);
+void PAGE_MainExit(void);
+void PAGE_MenuInit(int page);
+void PAGE_ModelMenuInit(int page);
+void PAGE_TxMenuInit(int page);
+void PAGE_USBInit(int page);
+void PAGE_USBEvent(void);
+void PAGE_USBExit(void);
+void PAGE_AboutInit(int page);
+void PAGE_ModelInit(int page);
+void PAGE_ModelEvent(void);
+void PAGE_MixerInit(int page);
+void PAGE_TimerInit(int page);
+void PAGE_TimerEvent(void);
+void PAGE_TelemconfigInit(int page);
+void PAGE_TelemconfigEvent(void);
+void PAGE_TrimInit(int page);
+void PAGE_MainLayoutInit(int page);
+void PAGE_TxConfigureInit(int page);
+void PAGE_ChantestInit(int page);
+void PAGE_ChantestEvent(void);
+void PAGE_ChantestExit(void);
+void PAGE_TelemtestInit(int page);
+void PAGE_TelemtestEvent(void);
+void PAGE_RangeInit(int page);
+void PAGE_RangeExit(void);
+void PAGE_SplashInit(int page);
+void PAGE_SplashEvent(void);
+void PAGE_SplashExit(void);
+void PAGE_EditLimitsInit(int page);
+void PAGE_MixTemplateInit(int page);
+void PAGE_MixTemplateEvent(void);
+void PAGE_EditCurvesInit(int page);
+void PAGE_LoadSaveInit(int page);
+void PAGE_ReorderInit(int page);
+void PAGE_LanguageInit(int page);
+void PAGE_CalibInit(int page);
+void PAGE_TrimEditInit(int page);
+void PAGE_ToggleEditInit(int page);
+void PAGE_ModelProtoInit(int page);
+void PAGE_ModelConfigInit(int page);
+void PAGE_TrainConfigInit(int page);
+void PAGE_LayoutEditInit(int page);

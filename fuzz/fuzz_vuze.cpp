@@ -1,0 +1,58 @@
+// Received VUZE frames of any content and length, then every telemetry text
+// of what they left in the record, into buffers of the documented size.
+//
+// Input: 6 bytes manufacturer id, 3 bytes id, 1 byte display units, then
+// chunks of [receive status, byte count, 16 frame bytes].
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+#include "../tests/radio_harness.h"
+#include "config/model_record.h"
+#include "config/tx_record.h"
+#include "mixer.h"
+#include "protocol/protocol.h"
+#include "telemetry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 10)
+        return 0;
+    radio::bench.reset();
+    memset(&Transmitter, 0, sizeof(Transmitter));
+    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
+    Transmitter.telem = data[9];
+    clear_model(1);
+    Model.protocol = PROTOCOL_VUZE;
+    Model.num_channels = 12;
+    Model.fixed_id = data[6] | data[7] << 8 | data[8] << 16;
+    Model.proto_opts[0] = 0;   // telemetry on
+    TELEMETRY_Init();
+    radio::bench.replies[0x25] = std::deque<uint8_t>(data, data + 6);
+    VUZE_Cmds(PROTOCMD_INIT);
+    data += 10;
+    size -= 10;
+
+    for (int calls = 0; size >= 2 && calls < 400; calls++) {
+        size_t n = size < 18 ? size : 18;
+        auto &r = radio::bench.replies;
+        r.clear();
+        r[0x07] = {data[0], data[0]};
+        r[0x09] = {data[1]};
+        r[0x21] = std::deque<uint8_t>(data + 2, data + n);
+        radio::bench.call();
+        data += n;
+        size -= n;
+    }
+
+    char str[TELEM_STR_LEN];
+    for (int family : {TELEM_VUZE, TELEM_DSM, TELEM_FRSKY}) {
+        TELEMETRY_SetType(family);
+        for (unsigned id = 0; id < 64; id++) {
+            TELEMETRY_GetValueStr(str, id);
+            TELEMETRY_Name(str, id);
+            TELEMETRY_ShortName(str, id);
+        }
+    }
+    VUZE_Cmds(PROTOCMD_DEINIT);
+    return 0;
+}

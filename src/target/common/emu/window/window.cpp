@@ -109,9 +109,14 @@ int mywin::handle(int event)
     return Fl_Window::handle(event);
 }
 
-// Read-outs show percent of full scale, formatted from a double.
-static void set_readout(Fl_Output *out, int32_t value)
+// Read-outs show percent of full scale, formatted from a double. The check
+// callback runs after every tick's wake-up, so a value is only formatted again
+// when it changed.
+static void set_readout(Fl_Output *out, int32_t *shown, int32_t value)
 {
+    if (*shown == value && out->value()[0])
+        return;
+    *shown = value;
     char text[16];
     snprintf(text, sizeof(text), READOUT_FORMAT, value * 100.0 / 10000.0);
     if (strcmp(out->value(), text) != 0)
@@ -123,10 +128,11 @@ static void update_channels(void *param)
     (void)param;
     if (!gui.final[GUI_NUM_FINAL - 1])
         return;
+    static int32_t shown_raw[GUI_NUM_RAW], shown_final[GUI_NUM_FINAL];
     for (int i = 0; i < GUI_NUM_RAW; i++)
-        set_readout(gui.raw[i], CHAN_ReadInput(i + 1));
+        set_readout(gui.raw[i], &shown_raw[i], CHAN_ReadInput(i + 1));
     for (int i = 0; i < GUI_NUM_FINAL; i++)
-        set_readout(gui.final[i], Channels[i]);
+        set_readout(gui.final[i], &shown_final[i], Channels[i]);
 }
 
 // Settings are saved only once they were loaded (never in USB mode), and

@@ -14,13 +14,7 @@
 #include "target/common/emu/spi.h"
 #include "target/common/emu/gui_state.h"
 #include "music.h"
-
-// Page-level dialogs (the page layer's; declared here until its header exists).
-void PAGE_ShowSafetyDialog();
-void PAGE_ShowBindingDialog(uint8_t update);
-void PAGE_CloseBindingDialog();
-void PAGE_ShowModuleDialog(const char **missing);
-int PAGE_DialogVisible();
+#include "pages/128x64x1/pages.h"
 
 #define SWITCH_MARKER 0xFFFFFFFFu
 #define NUM_PROTOCOLS ((int)PROTOCOL_COUNT)

@@ -6,8 +6,8 @@
 //                                    N packets (2.4 ms each) and nothing else
 //   bench_vuze --callgrind[=N]       runs itself under callgrind for N packets
 //                                    (default 2000), telemetry off and on, counting
-//                                    only inside the callbacks, and prints
-//                                    "VUZE packet callback: N instructions per call, M per packet"
+//                                    only inside the callbacks, and prints per
+//                                    call and per packet "<what>: N instructions"
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -141,8 +141,9 @@ int callgrind_run(const char *self, long packets, int telemetry)
         fprintf(stderr, "bench_vuze: callgrind run failed\n");
         return 1;
     }
-    printf("VUZE packet callback (telemetry %s): %lld instructions per call, %lld per packet\n",
-           telemetry ? "on" : "off", total / calls, total / packets);
+    const char *tel = telemetry ? "on" : "off";
+    printf("VUZE packet callback, telemetry %s: %lld instructions\n", tel, total / calls);
+    printf("VUZE packet (all its callback calls), telemetry %s: %lld instructions\n", tel, total / packets);
     return 0;
 }
 

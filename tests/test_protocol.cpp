@@ -13,22 +13,23 @@
 
 using radio::bench;
 
-// The page layer's dialogs, recorded.
+// The page layer's dialogs, recorded. Weak, so that they stand in for the
+// page layer's only while its dialog unit is not linked into this program.
 static struct {
     int safety, binding_open, binding_update, binding_close, module, telem_alarm;
     int visible;
     const char **missing;
 } pages;
-void PAGE_ShowSafetyDialog() { pages.safety++; }
-void PAGE_ShowBindingDialog(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
-void PAGE_CloseBindingDialog() { pages.binding_close++; }
-void PAGE_ShowModuleDialog(const char **missing)
+__attribute__((weak)) void PAGE_ShowSafetyDialog() { pages.safety++; }
+__attribute__((weak)) void PAGE_ShowBindingDialog(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
+__attribute__((weak)) void PAGE_CloseBindingDialog() { pages.binding_close++; }
+__attribute__((weak)) void PAGE_ShowModuleDialog(const char **missing)
 {
     pages.module++;
     pages.missing = missing;
 }
-int PAGE_DialogVisible() { return pages.visible; }
-void PAGE_ShowTelemetryAlarm() { pages.telem_alarm++; }
+__attribute__((weak)) int PAGE_DialogVisible() { return pages.visible; }
+__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { pages.telem_alarm++; }
 
 class Protocol : public ::testing::Test {
 protected:

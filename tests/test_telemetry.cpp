@@ -13,7 +13,8 @@
 using radio::bench;
 
 static std::vector<uint32_t> alarm_pages;   // times the alarm page reaction was asked for
-void PAGE_ShowTelemetryAlarm() { alarm_pages.push_back(bench.now_ms); }
+// Weak: stands in for the telemetry page's reaction while that unit is not linked.
+__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { alarm_pages.push_back(bench.now_ms); }
 
 class Telem : public ::testing::Test {
 protected:

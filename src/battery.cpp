@@ -10,12 +10,7 @@
 #include "target/common/emu/clock.h"
 #include "target/common/emu/periph.h"
 #include "target/common/emu/power.h"
-#if __has_include("pages/128x64x1/pages.h")
 #include "pages/128x64x1/pages.h"
-#else
-void PAGE_Test(void);
-void PAGE_ShowLowBattDialog(void);
-#endif
 
 #define BATTERY_HYSTERESIS_MV 200
 #define VOICE_UNIT_VOLTS 3

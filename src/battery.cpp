@@ -7,10 +7,10 @@
 #include "config/tx.h"
 #include "config/tx_record.h"
 #include "music.h"
+#include "pages/128x64x1/pages.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/periph.h"
 #include "target/common/emu/power.h"
-#include "pages/128x64x1/pages.h"
 
 #define BATTERY_HYSTERESIS_MV 200
 #define VOICE_UNIT_VOLTS 3

@@ -237,7 +237,10 @@ static void apply_line(const Mixer *mixer, unsigned src, unsigned dest, unsigned
     default:   // MUX_REPLACE and anything past MUX_LAST
         break;
     }
-    if (mixer->flags & MIXER_FLAG_TRIM) {
+    // Delay, beep and voice lines output D, not V: the source's trim belongs to
+    // V, so adding it here would add it again on every pass.
+    bool outputs_value = mux != MUX_DELAY && mux != MUX_BEEP && mux != MUX_VOICE;
+    if (outputs_value && (mixer->flags & MIXER_FLAG_TRIM)) {
         int trim = sidx < NUM_SOURCES ? trim_of(trims, sidx) : get_trim(sidx);
         value += (src & 0x80) ? -trim : trim;
     }

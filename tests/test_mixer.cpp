@@ -269,6 +269,51 @@ TEST_F(Mixer_, BeepAndVoiceQueueTheirSoundWhenTheValueIsReached)
     EXPECT_EQ(Channels[0], 5009);
 }
 
+// Delay, beep and voice lines output the destination's value; the trim of their
+// source belongs to the line's value, so it is never added on top of D.
+TEST_F(Mixer_, DestinationKeepingLinesDoNotAddTheirTrim)
+{
+    const unsigned muxes[] = {MUX_DELAY, MUX_BEEP, MUX_VOICE};
+    for (unsigned mux : muxes) {
+        SetUp();
+        use_trainer_sources();
+        Model.trims[0].src = PPM2;
+        Model.trims[0].step = 10;
+        Model.trims[0].value[0] = 5;   // +500
+        ppmChannels[1] = 5000;
+        Mixer m = line(PPM2, 0, mux);
+        m.flags |= MIXER_FLAG_TRIM;
+        set_lines({m});                 // alone on channel 1: nothing moves it
+        for (int pass = 0; pass < 200; pass++)
+            MIXER_CalcChannels();
+        EXPECT_EQ(raw[CH1], 0) << mux;
+        EXPECT_EQ(Channels[0], 0) << mux;
+    }
+}
+
+TEST_F(Mixer_, ReplaceThenDelayCarriesTheTrimOnce)
+{
+    // both lines read PPM1 (2000) with its trim +500: the replace line gives
+    // 2500; the delay (20 %: 50000 / (20 * 50) = 50 per pass) moves towards it
+    use_trainer_sources();
+    Model.trims[0].src = PPM1;
+    Model.trims[0].step = 10;
+    Model.trims[0].value[0] = 5;
+    ppmChannels[0] = 2000;
+    Mixer rep = line(PPM1, 0, MUX_REPLACE), del = line(PPM1, 0, MUX_DELAY);
+    rep.flags |= MIXER_FLAG_TRIM;
+    del.flags |= MIXER_FLAG_TRIM;
+    set_lines({rep, del});
+    for (int pass = 1; pass <= 3; pass++) {
+        MIXER_CalcChannels();
+        EXPECT_EQ(Channels[0], 50 * pass);
+    }
+    for (int pass = 4; pass <= 300; pass++)
+        MIXER_CalcChannels();
+    EXPECT_EQ(Channels[0], 2500);
+    EXPECT_EQ(raw[CH1], 2500);
+}
+
 TEST_F(Mixer_, FullSoundRingDropsNewRequests)
 {
     use_trainer_sources();

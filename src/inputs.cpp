@@ -168,7 +168,9 @@ unsigned INPUT_GetAbbrevSource(unsigned origval, unsigned newval, int dir)
     if (newval == origval || SRC_INDEX(newval) == 0)
         return newval;
     unsigned inv = newval & SRC_INV;
-    int step = dir ? dir : -1;
+    // A long press steps with dir = +-2; an absent input is skipped one input
+    // at a time in the direction of travel, so nothing present is jumped over.
+    int step = dir > 0 ? 1 : -1;
     int idx = (int)SRC_INDEX(newval);
     // Each pass moves at least one input in the direction of step, so the walk
     // leaves the 14 inputs after a few rounds.

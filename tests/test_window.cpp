@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,51 @@ protected:
         dpy = XOpenDisplay(nullptr);
         if (!dpy)
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        dir = MakeHandsetDir(true);
+    }
+    // Starts the program and returns its window once it is mapped (0: none).
+    Window Start(bool with_data)
+    {
+        dir = MakeHandsetDir(with_data);
         out = dir->path + "/out.txt";
         pid = StartProgram({TEST_PROGRAM}, dir->path, out);
+        Window win = 0;
+        wait_for([&] {
+            std::vector<Window> w = windows_of(dpy, pid);
+            if (!w.empty())
+                win = w[0];
+            return win != 0;
+        }, 20);
+        return win;
+    }
+    // Asks the window to close, as a window manager does; returns the dialog (0: none).
+    Window Close(Window win)
+    {
+        XEvent ev = {};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = win;
+        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, win, False, NoEventMask, &ev);
+        XFlush(dpy);
+        Window dialog = 0;
+        wait_for([&] {
+            for (Window w : windows_of(dpy, pid))
+                if (w != win)
+                    dialog = w;
+            return dialog != 0;
+        }, 10);
+        return dialog;
+    }
+    // Answers the dialog with a key; the exit status of the program.
+    int Answer(Window dialog, const char *key)
+    {
+        xdotool("windowfocus " + std::to_string(dialog));
+        xdotool(std::string("key ") + key);
+        int status = WaitProgram(pid, 10);
+        pid = -1;
+        return status;
     }
     void TearDown() override
     {
@@ -111,13 +154,8 @@ protected:
 
 TEST_F(Window_, ShowsTheLcdReactsToAKeyAndOffersTheCloseDialog)
 {
-    Window win = 0;
-    ASSERT_TRUE(wait_for([&] {
-        std::vector<Window> w = windows_of(dpy, pid);
-        if (!w.empty())
-            win = w[0];
-        return win != 0;
-    }, 20)) << ReadFile(out);
+    Window win = Start(true);
+    ASSERT_NE(win, 0u) << ReadFile(out);
     XWindowAttributes attr;
     ASSERT_TRUE(XGetWindowAttributes(dpy, win, &attr));
     EXPECT_EQ(attr.width, 576);
@@ -148,30 +186,27 @@ TEST_F(Window_, ShowsTheLcdReactsToAKeyAndOffersTheCloseDialog)
     EXPECT_TRUE(wait_for([&] { return grab(dpy, win, 346, 45, 60, 15) != before; }, 10))
         << "the throttle read-out did not change";
 
-    // Closing the window asks first.
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, win, False, NoEventMask, &ev);
-    XFlush(dpy);
-    Window dialog = 0;
-    ASSERT_TRUE(wait_for([&] {
-        for (Window w : windows_of(dpy, pid))
-            if (w != win)
-                dialog = w;
-        return dialog != 0;
-    }, 10)) << "no dialog after closing";
+    // Closing the window asks first; Return takes "Exit".
+    Window dialog = Close(win);
+    ASSERT_NE(dialog, 0u) << "no dialog after closing";
+    EXPECT_EQ(Answer(dialog, "Return"), 0) << ReadFile(out);
+}
 
-    // The dialog's keyboard answer ends the program with status 0.
-    xdotool("windowfocus " + std::to_string(dialog));
-    xdotool("key Return");
-    int status = WaitProgram(pid, 10);
-    pid = -1;
-    EXPECT_EQ(status, 0) << ReadFile(out);
+// In USB mode nothing was loaded, and the working directory is not the data
+// directory: "Save && Exit" (Escape) must not write any settings file.
+TEST_F(Window_, ClosingInUsbModeNeverSaves)
+{
+    Window win = Start(false);
+    ASSERT_NE(win, 0u) << ReadFile(out);
+    ASSERT_TRUE(wait_for([&] { return ReadFile(out).find("Changing directory") != std::string::npos; },
+                         10));
+    Window dialog = Close(win);
+    ASSERT_NE(dialog, 0u) << "no dialog after closing";
+    EXPECT_EQ(Answer(dialog, "Escape"), 0) << ReadFile(out);
+    std::vector<std::string> files;
+    for (const auto &e : std::filesystem::directory_iterator(dir->path))
+        files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"out.txt"});
 }
 
 }  // namespace

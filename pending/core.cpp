@@ -2,7 +2,5 @@
 // are still writing them; each goes once the real one lands.
 #include <stdint.h>
 
-__attribute__((weak)) void PAGE_Init(void) {}
-__attribute__((weak)) void PAGE_Event(void) {}
-__attribute__((weak)) void PAGE_Test(void) {}
+// Banner: the CYRF6936 driver's power class (0: 100 mW).
 __attribute__((weak)) int CYRF_MaxPower(void) { return 0; }

@@ -680,6 +680,33 @@ TEST_F(GuiWidgets, DialogReselectsThePreviousObjectOnlyWhileItIsLinked)
     EXPECT_EQ(GUI_GetSelected(), nullptr);
 }
 
+// The message sits centred in the space above the buttons: box y +
+// (box height - text height - 15) / 2, truncated toward zero (small font: 8 px
+// a line, 1 px between lines).
+struct DialogTextCase {
+    uint16_t y, height;
+    const char *text;
+    uint16_t text_y;
+};
+const DialogTextCase dialog_text_cases[] = {
+    {5, 50, "Message", 5 + 13},       // (50 - 8 - 15) / 2 = 13
+    {2, 60, "a\nb\nc", 2 + 9},         // (60 - 26 - 15) / 2 = 9
+    {20, 30, "a\nb\nc", 20 - 5},       // (30 - 26 - 15) / 2 = -11 / 2 = -5
+};
+
+TEST_F(GuiWidgets, DialogMessageIsCentredAboveTheButtons)
+{
+    for (const DialogTextCase &c : dialog_text_cases) {
+        static guiDialog_t dialog;
+        GUI_CreateDialog(&dialog, 2, c.y, 124, c.height, nullptr, nullptr, nullptr, dtOk,
+                         (void *)c.text);
+        GUI_RefreshScreen();
+        EXPECT_EQ(dialog.txtbox.x, 12) << c.text;
+        EXPECT_EQ(dialog.txtbox.y, c.text_y) << c.y << " " << c.height;
+        GUI_RemoveAllObjects();
+    }
+}
+
 TEST_F(GuiWidgets, DialogRedrawsItsFrameAfterAFullRepaint)
 {
     show_widgets();

@@ -113,8 +113,10 @@ void GUI_DrawDialog(guiObject_t *obj)
     LCD_GetStringDimensions(str, &w, &h);
     dialog->txtbox.width = w;
     dialog->txtbox.height = h;
+    // A message taller than the space above the buttons starts above the
+    // frame; only a position above the screen is kept on it (it would wrap).
     int ty = box->y + ((int)box->height - h - DIALOG_BUTTON_H) / 2;
-    dialog->txtbox.y = ty < box->y ? box->y : ty;
+    dialog->txtbox.y = ty < 0 ? 0 : ty;
     LCD_PrintStringXY(dialog->txtbox.x, dialog->txtbox.y, str);
 }
 

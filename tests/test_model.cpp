@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "buttons.h"
+#include "headless_run.h"
 #include "config/ini.h"
 #include "config/model.h"
 #include "config/tx.h"
@@ -697,6 +698,55 @@ TEST_F(ModelStore, KillDuringSaveLeavesOldOrNewFileWhole)
         std::string now = Slurp("models/model1.ini");
         EXPECT_TRUE(now == a || now == b) << "round " << round << " size " << now.size();
     }
+}
+
+/* ---------------------------------------------------------- end to end */
+
+// The shipped slot 1 as this program writes it, with trim n's first value
+// changed by delta.
+std::string CanonicalWithTrim(const std::string &model_file, int trim, int delta)
+{
+    char tmpl[] = "/tmp/ostrevane_canon_XXXXXX";
+    EXPECT_TRUE(mkdtemp(tmpl));
+    char cwd[4096];
+    EXPECT_TRUE(getcwd(cwd, sizeof(cwd)));
+    EXPECT_EQ(chdir(tmpl), 0);
+    mkdir("models", 0755);
+    clear_transmitter();
+    MCU_InitModules();
+    Transmitter.module_poweramp = 0x0F;
+    Spit("models/model1.ini", model_file);
+    testing::internal::CaptureStdout();
+    CONFIG_ReadModel(1);
+    Model.trims[trim].value[0] = (int8_t)(Model.trims[trim].value[0] + delta);
+    CONFIG_WriteModel(1);
+    testing::internal::GetCapturedStdout();
+    std::string text = Slurp("models/model1.ini");
+    EXPECT_EQ(chdir(cwd), 0);
+    RemoveTree(tmpl);
+    return text;
+}
+
+TEST(ModelEndToEnd, TrimPressThenPowerSavesTheTrimAndNothingElse)
+{
+    HeadlessRun r = RunHeadless("wait 5000\npress TRIMLV+\nwait 500\npower\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string shipped = Slurp(TestDataDir() + "/models/model1.ini");
+    std::string saved = Slurp(r.Data() + "/models/model1.ini");
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_NE(saved, shipped);
+    // Trim 2 (the left vertical stick, step 10 = one unit a press) moved by 1.
+    EXPECT_EQ(saved, CanonicalWithTrim(shipped, 1, 1));
+    EXPECT_NE(saved.find("[trim2]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\nstep=10\nvalue=1,0,0\n"),
+              std::string::npos) << saved;
+}
+
+TEST(ModelEndToEnd, EndingTheScriptWithoutPowerSavesNothing)
+{
+    HeadlessRun r = RunHeadless("wait 5000\npress TRIMLV+\nwait 500\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Slurp(r.Data() + "/models/model1.ini"), Slurp(TestDataDir() + "/models/model1.ini"));
+    EXPECT_NE(access((r.Data() + "/tx.ini").c_str(), F_OK), 0);
 }
 
 }  // namespace

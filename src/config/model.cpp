@@ -17,6 +17,7 @@
 #include "inputs.h"
 #include "misc.h"
 #include "mixer.h"
+#include "pages/128x64x1/pages.h"
 #include "protocol/protocol.h"
 #include "remap_channels.h"
 #include "target/common/emu/periph.h"
@@ -25,9 +26,7 @@
 #include "timer.h"
 #include "trims.h"
 
-// Pages and the standard mixer (headers pending).
-const char *PAGE_GetName(int id);
-int PAGE_GetNumPages(void);
+// The standard mixer (header pending).
 void STDMIXER_Preset(void);
 void STDMIXER_SetChannelOrderByProtocol(void);
 
@@ -35,7 +34,7 @@ void STDMIXER_SetChannelOrderByProtocol(void);
 #define ICON_PREFIX "modelico/"
 #define ICON_PREFIX_LEN 9
 #define LAYOUT_SECTION "gui-128x64"
-#define MAX_BOX_SRC (SRC_FIRST_PPM - 1 + 18)   // 54: Virt10 as a box source
+#define MAX_BOX_SRC BOX_SRC_LAST                // 54: Virt10 as a box source
 #define MAX_BAR_SRC NUM_CHANNELS               // 22
 #define MAX_ELEM_XY 511
 
@@ -64,8 +63,6 @@ static const char *const ELEM_WORDS[] = {
     "Small-box", "Big-box", "Toggle", "Bargraph", "V-trim", "H-trim", "Model", "Battery", "TxPower",
 };
 #define NWORDS(t) ((int)(sizeof(t) / sizeof((t)[0])))
-enum { ELEM_SMALLBOX, ELEM_BIGBOX, ELEM_TOGGLE, ELEM_BAR, ELEM_VTRIM, ELEM_HTRIM,
-       ELEM_MODELICO, ELEM_BATTERY, ELEM_TXPOWER, ELEM_LAST };
 
 // Index of value in a word table by plain match, -1 when absent.
 static int word_index(const char *const *table, int count, const char *value)
@@ -221,25 +218,15 @@ static const char *after_commas(const char *s, int n)
 
 /* ----------------------------------------------------- layout elements */
 
-static unsigned elem_word(const struct elem *e)
-{
-    return e->blob[0] | (e->blob[1] << 8) | ((unsigned)e->blob[2] << 16);
-}
-static unsigned elem_x(const struct elem *e) { return elem_word(e) & 0x1FF; }
-static unsigned elem_y(const struct elem *e) { return (elem_word(e) >> 9) & 0x1FF; }
-static unsigned elem_type(const struct elem *e) { return (elem_word(e) >> 18) & 0x0F; }
-static int elem_empty(const struct elem *e) { return elem_x(e) == 0 && elem_y(e) == 0; }
+static int elem_empty(const struct elem *e) { return !ELEM_USED(e); }
 
 static void elem_set(struct elem *e, unsigned x, unsigned y, unsigned type, uint8_t src,
                      const uint8_t *icons)
 {
-    unsigned w = (x & 0x1FF) | ((y & 0x1FF) << 9) | ((type & 0x0F) << 18);
     e->src = src;
     for (int i = 0; i < 3; i++)
-        e->extra[i] = icons ? icons[i] : 0;
-    e->blob[0] = (uint8_t)w;
-    e->blob[1] = (uint8_t)(w >> 8);
-    e->blob[2] = (uint8_t)(w >> 16);
+        e->extra[i] = icons[i];
+    ELEM_SetPos(e, x, y, type);
 }
 
 // Box source of a name: timers 1..4, telemetry values 5..32, channels 33..54.
@@ -352,6 +339,13 @@ static void free_mixer(struct Mixer *mx)
     mx->flags = MIXER_FLAG_TRIM;
 }
 
+// The keys after "src" go to the mixer it started; without one (no mixer
+// started in this read, or its "src" failed) they alter no mixer.
+static int current_mixer_valid(const ModelRecord *m)
+{
+    return cur_mixer >= 0 && cur_mixer < NUM_MIXERS && m->mixers[cur_mixer].src != 0;
+}
+
 static int handle_mixer(ModelRecord *m, const char *section, const char *name, const char *value,
                         int64_t v)
 {
@@ -379,7 +373,7 @@ static int handle_mixer(ModelRecord *m, const char *section, const char *name, c
         cur_mixer = slot;
         return 1;
     }
-    if (cur_mixer < 0)
+    if (!current_mixer_valid(m))
         return 1;                  // no mixer of its own: alters nothing
     struct Mixer *mx = &m->mixers[cur_mixer];
     switch (key) {
@@ -1158,7 +1152,7 @@ static void write_layout(struct CfgWriter *w, const ModelRecord *m)
         const struct elem *e = &m->pagecfg2.elem[i];
         if (elem_empty(e))
             break;
-        unsigned type = elem_type(e), x = elem_x(e), y = elem_y(e);
+        unsigned type = ELEM_TYPE(e), x = ELEM_X(e), y = ELEM_Y(e);
         const char *name = word_at(ELEM_WORDS, NWORDS(ELEM_WORDS), type);
         if (!name)
             continue;
@@ -1443,7 +1437,8 @@ const char *CONFIG_GetCurrentIcon(void)
 
 int CONFIG_ParseIconName(char *name, const char *value)
 {
-    name[0] = '\0';
+    // The whole field is defined: the model's checksum covers every byte.
+    memset(name, 0, MODEL_NAME_LEN);
     if (strlen(value) > MODEL_ICON_NAME_LEN || strchr(value, '/') || strchr(value, '\\') ||
         strstr(value, ".."))
         return 0;

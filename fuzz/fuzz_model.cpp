@@ -1,0 +1,86 @@
+// The model file reader and writer on arbitrary file contents: every field
+// stays inside its record and range, and what the writer produces from the
+// result reads back without a failing line.
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "config/ini.h"
+#include "config/model.h"
+#include "config/voice.h"
+#include "inputs.h"
+#include "protocol/protocol.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    char dir[] = "/tmp/fuzz_model_XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0)
+        abort();
+    mkdir("models", 0755);
+    int fd = open("/dev/null", O_WRONLY);
+    dup2(fd, 1);                      // the readers' diagnostics
+    Transmitter.module_poweramp = 0x0F;
+    voice_map[250].duration = 100;
+    return 0;
+}
+
+static void check_model(void)
+{
+    for (int i = 0; i < NUM_MIXERS; i++) {
+        if (Model.mixers[i].dest >= NUM_CHANNELS || SRC_INDEX(Model.mixers[i].src) > SRC_LAST)
+            abort();
+    }
+    if ((unsigned)Model.protocol >= PROTOCOL_COUNT)
+        abort();
+    if (Model.name[MODEL_NAME_LEN - 1])
+        abort();
+    if (Model.icon[MODEL_NAME_LEN - 1])
+        abort();
+    for (int i = 0; i < NUM_ELEMS; i++) {
+        const struct elem *e = &Model.pagecfg2.elem[i];
+        unsigned type = (e->blob[2] >> 2) & 0x0F;
+        if (type >= 9 && (e->blob[0] | e->blob[1] | e->blob[2]))
+            abort();
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FILE *fh = tmpfile();
+    if (!fh)
+        return 0;
+    if (size)
+        fwrite(data, 1, size, fh);
+    rewind(fh);
+    PROTOCOL_DeInit();
+    clear_model(1);
+    PROTOCOL_Load(1);
+    ini_parse_file(fh, CONFIG_ModelIniHandler, &Model);
+    fclose(fh);
+    check_model();
+    if (!CONFIG_WriteModel(1))
+        abort();
+    clear_model(1);
+    PROTOCOL_Load(1);
+    fh = fopen("models/model1.ini", "r");
+    if (!fh)
+        abort();
+    int bad = ini_parse_file(fh, CONFIG_ModelIniHandler, &Model);
+    fclose(fh);
+    if (bad != 0)
+        abort();                      // the writer only writes lines the reader accepts
+    check_model();
+    // The layout reader alone, as layout files are read.
+    fh = tmpfile();
+    if (size)
+        fwrite(data, 1, size, fh);
+    rewind(fh);
+    ini_parse_file(fh, CONFIG_LayoutIniHandler, &Model);
+    fclose(fh);
+    check_model();
+    return 0;
+}

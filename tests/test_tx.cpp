@@ -210,8 +210,11 @@ TEST_F(TxFile, HostileFilesKeepTheDefaults)
     EXPECT_EQ(Transmitter.current_model, 255);  // -1 cut to 8 bits
     unlink("tx.ini");
     mkdir("tx.ini", 0755);
+    mkdir("hardware.ini", 0755);
     LoadTx();
     EXPECT_EQ(Transmitter.batt_alarm, 4100);
+    EXPECT_EQ(Transmitter.ignore_src, 0x7E00u);   // no extra switches
+    EXPECT_EQ(Transmitter.module_enable[0].pin, 0x1000);   // built-in CYRF6936 pin
 }
 
 TEST_F(TxFile, LoadReadsHardwareThenTxThenVoice)

@@ -149,6 +149,18 @@ TEST(Headless, TraceFileTakesEveryTransactionFromTheStartOfTheTrace)
         EXPECT_TRUE(std::regex_match(l, line)) << l;
 }
 
+// Start-up arms the slots at virtual time 0; the first slow tick comes 100 ms
+// later, and only then may the protocol talk to its chip.
+TEST(Headless, ProtocolStartsOnlyAfterTheFirstSlowTick)
+{
+    HeadlessRun r = RunHeadless("trace-spi spi.txt\nwait 300\n");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines = LinesStartingWith(ReadFile(r.dir + "/spi.txt"), "");
+    if (lines.empty())
+        GTEST_SKIP() << "the shipped model sends nothing over SPI";
+    EXPECT_GE(atoi(lines.front().c_str()), 100) << lines.front();
+}
+
 // In-process: the trace writer's exact format, and the exit at the script's end.
 TEST(HeadlessDeathTest, TraceLinesCarryTimeModuleAndBytes)
 {

@@ -92,6 +92,34 @@ TEST(Headless, PowerAsTheLastLineStillRunsThePowerOffPath)
     EXPECT_FALSE(r.timed_out);
 }
 
+struct ShutdownCase {
+    const char *tx_ini;
+    int min_ms, max_ms;   // last SPI transaction after the power switch
+};
+class HeadlessShutdown : public ::testing::TestWithParam<ShutdownCase> {};
+
+// The protocol keeps sending while the shutdown tune plays: its last packet
+// tells when the program ended.
+TEST_P(HeadlessShutdown, ShutdownTuneDelaysTheExitBy700Ms)
+{
+    HeadlessOptions opt;
+    opt.prepare = [](const std::string &dir) {
+        WriteFile(dir + "/filesystem/rara7z/tx.ini", GetParam().tx_ini);
+    };
+    HeadlessRun r = RunHeadless("trace-spi spi.txt\nwait 500\npower\nwait 5000\n", opt);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> lines = LinesStartingWith(ReadFile(r.dir + "/spi.txt"), "");
+    if (lines.empty())
+        GTEST_SKIP() << "the shipped model sends nothing over SPI";
+    int after = atoi(lines.back().c_str()) - 500;
+    EXPECT_GE(after, GetParam().min_ms) << lines.back();
+    EXPECT_LE(after, GetParam().max_ms) << lines.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tune, HeadlessShutdown, ::testing::Values(
+    ShutdownCase{"music_shutdown=1\n", 700, 720},
+    ShutdownCase{"music_shutdown=0\n", 0, 20}));
+
 struct BadLine {
     const char *script;
     const char *report;

@@ -1,6 +1,7 @@
 // The program: the handset window, or with --headless SCRIPT the headless
 // handset driven by a key script.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "main_loop.h"
@@ -14,6 +15,12 @@ int main(int argc, char **argv)
             return 2;
         HEADLESS_Install();
     } else if (argc == 1) {
+        const char *display = getenv("DISPLAY");
+        if (!display || !*display) {
+            fprintf(stderr, "No display (DISPLAY is unset): run the headless handset instead: "
+                            "%s --headless SCRIPT\n", argv[0]);
+            return 1;
+        }
         WINDOW_Install();
     } else {
         fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);

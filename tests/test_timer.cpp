@@ -359,3 +359,81 @@ TEST_F(Timers, InactivityAlarmAfterTheLimitThenEveryTenSeconds)
         EXPECT_NE(step(), "beep");
     GUI_KeyUp(KEY_LEFT, nullptr, 0);
 }
+
+// ------------------------------------------------------------ end to end
+namespace {
+
+std::string run_headless(const std::string &dir, const std::string &script)
+{
+    std::string path = dir + "/script.txt";
+    FILE *fh = fopen(path.c_str(), "w");
+    fputs(script.c_str(), fh);
+    fclose(fh);
+    std::string cmd = "cd '" + dir + "' && '" TEST_PROGRAM "' --headless script.txt 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Rows y0..y1-1 and byte columns of a 128x64 P4 image.
+std::string crop_pbm(const std::string &path, int y0, int y1, int byte0, int byte1)
+{
+    FILE *fh = fopen(path.c_str(), "rb");
+    if (!fh)
+        return "";
+    char magic[3] = "";
+    int w = 0, h = 0;
+    if (fscanf(fh, "%2s %d %d", magic, &w, &h) != 3 || std::string(magic) != "P4" || w != 128 || h != 64) {
+        fclose(fh);
+        return "";
+    }
+    fgetc(fh);
+    std::vector<unsigned char> img(16 * 64);
+    size_t got = fread(img.data(), 1, img.size(), fh);
+    fclose(fh);
+    if (got != img.size())
+        return "";
+    std::string out = "P4\n" + std::to_string((byte1 - byte0) * 8) + " " + std::to_string(y1 - y0) + "\n";
+    for (int y = y0; y < y1; y++)
+        out.append((const char *)&img[y * 16 + byte0], (size_t)(byte1 - byte0));
+    return out;
+}
+
+}  // namespace
+
+TEST(TimerHeadless, SwitchedTimersShowTheirTimesAfter70Seconds)
+{
+    char tmpl[] = "/tmp/timer_e2eXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string copy = "mkdir -p '" + dir + "/filesystem' && cp -r '" TEST_DATA_DIR "' '" + dir + "/filesystem/'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    // The shipped model runs both timers from the throttle channel: raise the
+    // throttle to the centre after the splash, then let 70 seconds pass.
+    std::string out = run_headless(dir, "wait 5000\nkey q 5\nwait 70000\nscreen timers.pbm\n");
+    EXPECT_NE(out.find("beep\n"), std::string::npos) << "the start-up tune";
+
+    // The two timer boxes of the main page: countdown 5:00 -> 03:50, stopwatch 01:09.
+    std::string boxes = crop_pbm(dir + "/timers.pbm", 12, 40, 8, 14);
+    ASSERT_FALSE(boxes.empty()) << out;
+    std::string golden = TEST_SOURCE_DIR "/golden/timer_boxes_70s.pbm";
+    if (getenv("UPDATE_GOLDEN")) {
+        FILE *fh = fopen(golden.c_str(), "wb");
+        fwrite(boxes.data(), 1, boxes.size(), fh);
+        fclose(fh);
+    }
+    FILE *fh = fopen(golden.c_str(), "rb");
+    ASSERT_NE(fh, nullptr) << "no golden image; run with UPDATE_GOLDEN=1";
+    std::string expect;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), fh)) > 0)
+        expect.append(buf, n);
+    fclose(fh);
+    EXPECT_EQ(boxes, expect) << "timer boxes differ from " << golden;
+    system(("rm -rf '" + dir + "'").c_str());
+}

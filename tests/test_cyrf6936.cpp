@@ -228,3 +228,18 @@ TEST_F(Cyrf, ScanListensOnEveryChannelAndEndsInTransmit)
     expect.push_back({0x8E, 0x80});
     EXPECT_EQ(traffic(), expect);
 }
+
+TEST_F(Cyrf, ScanMarksMinspaceBelowThePickAndOneFewerAbove)
+{
+    // Channel 30 reads 0, 26 (30 - 4) reads 1, 34 (30 + 4) reads 2, the rest 10.
+    // After the pick 30, channels 26..33 are used up: 26 must not be picked,
+    // 34 must be.
+    std::deque<uint8_t> rssi;
+    for (int ch = 0; ch < 80; ch++)
+        rssi.push_back(ch == 30 ? 0 : ch == 26 ? 1 : ch == 34 ? 2 : 10);
+    bench.replies[CYRF_13_RSSI] = rssi;
+    bench.replies[CYRF_05_RX_CTRL] = std::deque<uint8_t>(80, 0x80);
+    uint8_t ch[3];
+    CYRF_FindBestChannels(ch, 3, 4, 4, 80);
+    EXPECT_EQ(Bytes(ch, ch + 3), (Bytes{30, 34, 4}));
+}

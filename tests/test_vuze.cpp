@@ -3,6 +3,7 @@
 // The protocol's callback is called directly; every value is worked out here
 // from the packet format.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string.h>
 #include "radio_harness.h"
 #include "protocol/protocol.h"
@@ -293,6 +294,114 @@ INSTANTIATE_TEST_SUITE_P(Options, VuzeCadence, ::testing::Values(
                 {900, 1500, 900, 1500, 900, 1500, 900, 1500,
                  900, 1300, 200, 900, 1300, 200, 900, 1300, 200, 900, 1500}}),
     [](const ::testing::TestParamInfo<CadenceCase> &i) { return std::string(i.param.name); });
+
+TEST_F(Vuze, AutoBindWithAManufacturerIdXorsTheBindIdAndScramblesDataPackets)
+{
+    Channels[0] = 10000;   // 1600
+    start(0, MFG);
+    // id ((4^0x11^0x44) << 16 | (8^0xC2^0x55) << 8 | (12^0x33^0x66)) = 0x519F59 = 5349209,
+    // mod 1000000 = 349209 = 0x055419
+    std::vector<Bytes> t = run(2 * 4);
+    Bytes bind = {0x8A, 3, 0, 4, 8, 12, 0x11, 0xC2, 0x33, 0x44, 0x03, 8, 12,
+                  0x19 ^ 0x11, 0x54 ^ 0xC2, 0x05 ^ 0x33};   // not scrambled
+    Bytes data = {0x8B, 0x40, 0x06, 0, 0, 0, 0, 0, 0, 0x0B, 0x02, 8, 12, 0x19, 0x54, 0x05};
+    std::vector<Bytes> p = packets(t);
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0], bind);
+    EXPECT_EQ(p[1], scrambled(data, MFG));
+    // Bound codes after the fourth packet: seed 0x47 in both bytes, SOP code 7.
+    EXPECT_EQ(count(t, {0x95, 0x47}), 1);
+    EXPECT_EQ(count(t, {0x96, 0x47}), 1);
+    Bytes sop = {0xA2};
+    sop.insert(sop.end(), SOP7.begin(), SOP7.end());
+    EXPECT_EQ(count(t, sop), 1);
+}
+
+TEST_F(Vuze, FailsafePacketsOfAnEightChannelModelAreAlwaysTheLowerHalf)
+{
+    start(777);
+    std::vector<Bytes> p = packets(run(2 * 20));
+    ASSERT_EQ(p.size(), 20u);
+    EXPECT_EQ(p[9][0], 0x87);
+    EXPECT_EQ(p[19][0], 0x87);
+}
+
+struct PollCase {
+    const char *name;
+    int telemetry;
+    std::deque<uint8_t> status;   // CYRF_04_TX_IRQ_STATUS readings
+    int reads;
+};
+
+class VuzePolling : public Vuze, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(VuzePolling, TransmitStatusIsPolledUntilCompleteOrTheLimit)
+{
+    const PollCase &c = GetParam();
+    Model.proto_opts[0] = c.telemetry;
+    start(777);
+    run(1);
+    bench.replies[0x04] = c.status;
+    EXPECT_EQ(count(run(1), {0x04, 0x00}), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, VuzePolling, ::testing::Values(
+    PollCase{"WithoutTelemetryNeverComplete", TELEMETRY_OFF, {}, 21},
+    PollCase{"WithoutTelemetryCompleteOnThirdRead", TELEMETRY_OFF, {0x00, 0x00, 0x02}, 3},
+    PollCase{"WithTelemetryNeverComplete", TELEMETRY_ON, {}, 20},
+    PollCase{"WithTelemetryCompleteOnFirstRead", TELEMETRY_ON, {0x02}, 1}),
+    [](const ::testing::TestParamInfo<PollCase> &i) { return std::string(i.param.name); });
+
+struct RecoverCase {
+    const char *name;
+    std::deque<uint8_t> status;    // CYRF_04_TX_IRQ_STATUS readings
+    uint8_t tx_ctrl;               // CYRF_02_TX_CTRL reading
+    int recovers;
+};
+
+class VuzeRecovery : public Vuze, public ::testing::WithParamInterface<RecoverCase> {};
+
+TEST_P(VuzeRecovery, TransmitErrorOrStuckGoResetsAndReconfiguresTheChip)
+{
+    const RecoverCase &c = GetParam();
+    Model.proto_opts[0] = TELEMETRY_ON;
+    start(777);
+    run(1);
+    bench.replies[0x04] = c.status;
+    bench.replies[0x02] = {c.tx_ctrl};
+    std::vector<unsigned> d;
+    std::vector<Bytes> t = run(2, &d);
+    EXPECT_EQ(bench.cyrf_resets, 1 + c.recovers);
+    if (!c.recovers) {
+        EXPECT_EQ(d, (std::vector<unsigned>{1300, 200}));   // listening as usual
+        return;
+    }
+    // The start's register set-up, the bound codes (all-zero id: seed 0x0101,
+    // SOP code 0, power 10 mW) and the current channel; no hop after the first
+    // packet on a channel, so the next call transmits again.
+    std::vector<Bytes> expect = {
+        {0x9D, 0x38}, {0x83, 0x0F}, {0x86, 0x4A}, {0x8B, 0x00}, {0x90, 0xA4}, {0x91, 0x05},
+        {0x92, 0x0E}, {0x9B, 0x55}, {0x9C, 0x05}, {0xB2, 0x3C}, {0xB5, 0x14}, {0xB9, 0x01},
+        {0x9E, 0x10}, {0x9F, 0x00}, {0x81, 0x10}, {0xA7, 0x02}, {0xA8, 0x02},
+        {0x8F, 0x28}, {0x8E, 0x80}, {0x95, 0x01}, {0x96, 0x01},
+    };
+    Bytes sop = {0xA2};
+    sop.insert(sop.end(), SOP0.begin(), SOP0.end());
+    expect.push_back(sop);
+    expect.push_back({0x03, 0x00});
+    expect.push_back({0x83, TXPOWER_10mW});
+    expect.push_back({0x80, 4});
+    auto first = std::find(t.begin(), t.end(), Bytes{0x9D, 0x38});
+    ASSERT_NE(first, t.end());
+    EXPECT_EQ(std::vector<Bytes>(first, first + std::min<size_t>(expect.size(), t.end() - first)), expect);
+    EXPECT_EQ(d, (std::vector<unsigned>{1500, 900}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Telemetry, VuzeRecovery, ::testing::Values(
+    RecoverCase{"ErrorWithoutCompletion", std::deque<uint8_t>(20, 0x20), 0x00, 1},
+    RecoverCase{"TransmitGoStillSet", {0x02}, 0x80, 1},
+    RecoverCase{"CompleteAndIdle", {0x02}, 0x00, 0}),
+    [](const ::testing::TestParamInfo<RecoverCase> &i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------- telemetry
 

@@ -78,6 +78,13 @@ static uint32_t read_clamped(const char *value, long max)
     return v > max ? (uint32_t)max : (uint32_t)v;
 }
 
+// The handset volume (0..10) scaled by percent, as a tune volume 0..100.
+static uint8_t handset_volume(uint32_t percent)
+{
+    uint32_t v = Transmitter.volume * percent / 10;
+    return (uint8_t)(v > 100 ? 100 : v);
+}
+
 static int sound_ini_handler(void *user, const char *section, const char *name, const char *value)
 {
     const char *wanted = (const char *)user;
@@ -99,7 +106,7 @@ static int sound_ini_handler(void *user, const char *section, const char *name, 
         return 1;
     }
     if (strcasecmp(name, "volume") == 0) {
-        tune.volume = (uint8_t)(Transmitter.volume * read_clamped(value, 100) / 10);
+        tune.volume = handset_volume(read_clamped(value, 100));
         return 1;
     }
     int idx = note_index(name);
@@ -118,7 +125,7 @@ static void clear_tune(void)
     SOUND_Stop();
     tune.num_notes = 0;
     tune.next_note = 1;
-    tune.volume = (uint8_t)(Transmitter.volume * 10);
+    tune.volume = handset_volume(100);
 }
 
 int MUSIC_GetSound(uint16_t music)

@@ -546,6 +546,36 @@ INSTANTIATE_TEST_SUITE_P(Frames, VuzeRejects, ::testing::Values(
     RejectCase{"LongerThanTheBufferIsNeverCopied", 17, frame('0', "\x32"), -1}),
     [](const ::testing::TestParamInfo<RejectCase> &i) { return std::string(i.param.name); });
 
+struct RxStatusCase {
+    const char *name;
+    std::deque<uint8_t> status;    // CYRF_07_RX_IRQ_STATUS readings
+    int status_reads;
+};
+
+class VuzeRxStatus : public VuzeFrames, public ::testing::WithParamInterface<RxStatusCase> {};
+
+TEST_P(VuzeRxStatus, ReceiveErrorOrNoCompletionReadsNoBuffer)
+{
+    const RxStatusCase &c = GetParam();
+    bench.replies[0x07] = c.status;
+    std::vector<unsigned> d;
+    std::vector<Bytes> t = run(1, &d);
+    std::vector<Bytes> expect(c.status_reads, Bytes{0x07, 0x00});
+    expect.push_back({0x8F, 0x28});
+    expect.push_back({0x8E, 0x80});
+    EXPECT_EQ(t, expect);
+    EXPECT_EQ(d, (std::vector<unsigned>{200}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, VuzeRxStatus, ::testing::Values(
+    // bit 1 without bit 0: read again and OR; bit 2 (error) then rejects the frame
+    RxStatusCase{"ErrorFlagOnSecondRead", {0x02, 0x04}, 2},
+    RxStatusCase{"ErrorFlagOnFirstRead", {0x06, 0x00}, 2},
+    // bits 0 and 1 together: no second read, and not a clean completion
+    RxStatusCase{"BothLowBits", {0x03}, 1},
+    RxStatusCase{"NothingReceived", {0x00}, 1}),
+    [](const ::testing::TestParamInfo<RxStatusCase> &i) { return std::string(i.param.name); });
+
 TEST_F(VuzeFrames, WithoutAFrameTheDesktopMakesUpTelemetry)
 {
     run(1);   // nothing arrived

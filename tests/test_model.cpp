@@ -385,6 +385,56 @@ TEST_F(ModelStore, ProtocolOptionDiagnostics)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown protocol option 'Maybe' for 'Telemetry'\n");
 }
 
+// Option list in the protocols' format: a name, then its values, each group
+// ended by a null; two numeric options (min, max [, step]) and a choice.
+const char *const kTestOptions[] = {
+    "Power", "-10", "20", nullptr,
+    "Rate", "0", "1000", "10", nullptr,
+    "Mode", "Slow", "Mid", "Fast", nullptr,
+    nullptr,
+};
+
+struct ProtoOptCase {
+    const char *key, *value;
+    int index;        // element of proto_opts
+    int16_t stored;   // expected value
+};
+
+const ProtoOptCase kProtoOpts[] = {
+    { "Power", "7", 0, 7 },
+    { "Power", "25", 0, 20 },             // above the maximum
+    { "Power", "-11", 0, -10 },           // below the minimum
+    { "power", "4294967297", 0, 20 },     // huge: clamped, not cut to 1
+    { "Power", "-99999999999", 0, -10 },
+    { "Rate", "1001", 1, 1000 },
+    { "Rate", "500", 1, 500 },
+    { "Mode", "fast", 2, 2 },
+};
+
+class ModelProtoOpts : public ModelStore, public ::testing::WithParamInterface<ProtoOptCase> {};
+
+TEST_P(ModelProtoOpts, NumericOptionsAreClampedToTheirRange)
+{
+    const ProtoOptCase &c = GetParam();
+    int16_t values[NUM_PROTO_OPTS] = { 99, 99, 99, 99, 99 };
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CONFIG_ReadProtoOption(kTestOptions, values, c.key, c.value), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    for (int i = 0; i < NUM_PROTO_OPTS; i++)
+        EXPECT_EQ(values[i], i == c.index ? c.stored : 99) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModelProtoOpts, ::testing::ValuesIn(kProtoOpts));
+
+TEST_F(ModelStore, UnknownOptionNameFailsAndChangesNothing)
+{
+    int16_t values[NUM_PROTO_OPTS] = { 1, 2, 3, 4, 5 };
+    EXPECT_EQ(CONFIG_ReadProtoOption(kTestOptions, values, "Colour", "7"), 0);
+    EXPECT_EQ(CONFIG_ReadProtoOption(nullptr, values, "Power", "7"), 1);   // no list: ignored
+    for (int i = 0; i < NUM_PROTO_OPTS; i++)
+        EXPECT_EQ(values[i], i + 1);
+}
+
 TEST_F(ModelStore, StoreDiagnostics)
 {
     testing::internal::CaptureStdout();

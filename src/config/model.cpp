@@ -675,9 +675,9 @@ static int handle_voice(ModelRecord *m, const char *section, const char *name, c
 
 // Protocol options, matched against the option list of the model's
 // protocol (loaded when "protocol" was read).
-static int handle_proto_opts(ModelRecord *m, const char *name, const char *value, int64_t v)
+int CONFIG_ReadProtoOption(const char *const *opts, int16_t *values, const char *name,
+                           const char *value)
 {
-    const char *const *opts = PROTOCOL_GetOptions();
     if (!opts)
         return 1;
     int count = PROTOCOL_OptionCount(opts);
@@ -686,12 +686,15 @@ static int handle_proto_opts(ModelRecord *m, const char *name, const char *value
         if (!PROTOCOL_GetOption(opts, i, &o) || mapstrcasecmp(o.name, name) != 0)
             continue;
         if (o.numeric) {
-            m->proto_opts[i] = (int16_t)v;
+            // Saturate to 32 bits first, so a huge number is not cut into range.
+            int64_t v = CONFIG_ParseInt(value);
+            int32_t x = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+            values[i] = PROTOCOL_ClampOption(&o, x);
             return 1;
         }
         for (int j = 0; j < o.count; j++) {
             if (mapstrcasecmp(o.values[j], value) == 0) {
-                m->proto_opts[i] = (int16_t)j;
+                values[i] = (int16_t)j;
                 return 1;
             }
         }
@@ -798,7 +801,7 @@ int CONFIG_ModelIniHandler(void *user, const char *section, const char *name, co
     if (strcasecmp(section, "radio") == 0)
         return handle_radio(m, name, value, v);
     if (strcasecmp(section, "protocol_opts") == 0)
-        return handle_proto_opts(m, name, value, v);
+        return CONFIG_ReadProtoOption(PROTOCOL_GetOptions(), m->proto_opts, name, value);
     if (strncasecmp(section, "mixer", 5) == 0)
         return handle_mixer(m, section, name, value, v);
     if (strncasecmp(section, "channel", 7) == 0) {

@@ -37,6 +37,12 @@ int CONFIG_ParseIconName(char *name, const char *value);
 // "heli", "plane", "multi" to 0, 1, 2; anything else 0 with a diagnostic.
 enum ModelType CONFIG_ParseModelType(const char *value);
 
+// One "[protocol_opts]" line against the option list opts into values: a
+// numeric option is clamped to its range, a choice stores its index. 0 when
+// name is no option of the list; 1 otherwise (also without a list).
+int CONFIG_ReadProtoOption(const char *const *opts, int16_t *values, const char *name,
+                           const char *value);
+
 // INI callbacks of the model file, also used by the model file list preview.
 int CONFIG_ModelIniHandler(void *user, const char *section, const char *name, const char *value);
 int CONFIG_LayoutIniHandler(void *user, const char *section, const char *name, const char *value);

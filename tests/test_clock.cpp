@@ -271,3 +271,22 @@ TEST(Rtc, CountsSecondsFromTheHandsetEpoch)
 }
 
 }  // namespace
+
+namespace {
+
+int hook_calls;
+void count_step(void) { hook_calls++; }
+
+TEST(HeadlessStepHook, RunsOncePerVirtualMillisecond)
+{
+    HEADLESS_Install();
+    hook_calls = 0;
+    HEADLESS_StepHook = count_step;
+    HEADLESS_Advance(7);
+    CLOCK_WaitMs(3);
+    HEADLESS_StepHook = nullptr;
+    HEADLESS_Advance(2);
+    EXPECT_EQ(hook_calls, 10);
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include "target/common/emu/clock.h"
 #include "target/common/emu/platform.h"
 
+void (*HEADLESS_StepHook)(void);
+
 static uint32_t virtual_ms;
 static uint32_t first_tick_ms;
 static uint8_t ticking;
@@ -32,6 +34,8 @@ static void step_1ms(void)
         in_tick = 0;
     }
     HEADLESS_RunDue();
+    if (HEADLESS_StepHook)
+        HEADLESS_StepHook();
 }
 
 static void headless_nothing(void) {}

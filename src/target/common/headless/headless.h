@@ -12,6 +12,11 @@ void HEADLESS_SetTime(uint32_t ms);
 // the script's lines as they come due.
 void HEADLESS_Advance(uint32_t ms);
 
+// Tests without a script: called after every virtual millisecond (after its
+// tick and the script's due lines), so a test can act while the firmware sits
+// in one of its waits (press Enter for a wait_press, say). Null: none.
+extern void (*HEADLESS_StepHook)(void);
+
 // Reads and checks the whole script (path "-": standard input). An unknown
 // line is printed with its number; the result is then 0, else 1.
 int HEADLESS_LoadScript(const char *path);

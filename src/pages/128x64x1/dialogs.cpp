@@ -27,6 +27,13 @@ void PAGE_ForgetDialog(void)
     dialog = nullptr;
 }
 
+void PAGE_ResetDialogs(void)
+{
+    dialog = nullptr;
+    dialogcrc = 0;
+    safety_enabled = ~(uint64_t)0;
+}
+
 int PAGE_DialogVisible()
 {
     return dialog != nullptr;

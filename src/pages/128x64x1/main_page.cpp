@@ -347,11 +347,11 @@ static unsigned main_action_cb(uint32_t buttons, unsigned flags, void *data)
 void PAGE_MainInit(int page)
 {
     (void)page;
+    PAGE_RemoveAllObjects();
     memset(&MP, 0, sizeof(MP));
     memset(&OBJ, 0, sizeof(OBJ));
     PAGE_SetModal(0);
     PAGE_SetActionCB(main_action_cb);
-    PAGE_RemoveAllObjects();
     MP.next_battery_ms = CLOCK_getms() + BATTERY_CHECK_MS;
 
     GUI_CreateLabelBox(&OBJ.name, 0, 0, LCD_WIDTH, Display.metrics.line_height, &MODELNAME_FONT,

@@ -2,6 +2,8 @@
 // menu holds, filtered by the model's mixer mode.
 #include "pages/128x64x1/pages.h"
 
+#include <string.h>
+
 #include "config/display.h"
 #include "config/language.h"
 #include "pages/128x64x1/page_mem.h"
@@ -39,6 +41,11 @@ static int entry_page(int k)
         if (listed(id) && k-- == 0)
             return id;
     return -1;
+}
+
+void PAGE_ResetMenus(void)
+{
+    memset(menu_pos, 0, sizeof(menu_pos));
 }
 
 static void entry_pressed(guiObject_t *obj, int8_t press_type, const void *data)

@@ -100,3 +100,8 @@ extern struct page_memory pagemem;
 
 // Dialogs: the dialog area was cleared with the page's objects.
 void PAGE_ForgetDialog(void);
+// Start-up state of the pages that remember things for the whole run: the
+// menus' list positions, the splash times, the dialogs' checks.
+void PAGE_ResetMenus(void);
+void PAGE_ResetSplash(void);
+void PAGE_ResetDialogs(void);

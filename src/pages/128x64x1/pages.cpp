@@ -125,6 +125,9 @@ void PAGE_Init(void)
     swallow_release = 0;
     GUI_RemoveAllObjects();
     memset(&gui_objs, 0, sizeof(gui_objs));
+    PAGE_ResetDialogs();
+    PAGE_ResetMenus();
+    PAGE_ResetSplash();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);
 }

@@ -23,6 +23,12 @@ static uint8_t started;
 static uint32_t time_end;
 static uint32_t time_startup_msg;
 
+void PAGE_ResetSplash(void)
+{
+    started = 0;
+    time_end = time_startup_msg = 0;
+}
+
 static int passed(uint32_t now, uint32_t when)
 {
     return (int32_t)(now - when) >= 0;

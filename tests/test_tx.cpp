@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/tx.h"
 #include "config/voice.h"
@@ -179,6 +184,83 @@ TEST_F(TxFile, FailedSaveKeepsTheOldFileAndIsTriedAgain)
     rmdir("tx.ini");
     EXPECT_EQ(SaveTx(), 1);
     EXPECT_NE(Slurp("tx.ini").find("contrast=8\n"), std::string::npos);
+}
+
+const char kNotSaving[] = "Not saving over unreadable settings file: tx.ini\n";
+
+TEST_F(TxFile, DirectoryInPlaceOfTxIniIsNeverReplaced)
+{
+    mkdir("tx.ini", 0755);
+    Spit("tx.ini/keep", "user data");
+    LoadTx();
+    Transmitter.contrast = 8;
+    std::string out;
+    EXPECT_EQ(SaveTx(&out), 0);
+    EXPECT_EQ(out, kNotSaving);
+    EXPECT_EQ(Slurp("tx.ini/keep"), "user data");
+    EXPECT_EQ(access("tx.ini.tmp", F_OK), -1);
+}
+
+TEST_F(TxFile, TxIniThatCannotBeOpenedIsNeverOverwrittenByTheDefaults)
+{
+    // Too many open files: the file exists but cannot be opened.
+    Spit("tx.ini", "contrast=2\n");
+    testing::internal::CaptureStdout();
+    struct rlimit old, low;
+    getrlimit(RLIMIT_NOFILE, &old);
+    low = old;
+    low.rlim_cur = 256;
+    setrlimit(RLIMIT_NOFILE, &low);
+    std::vector<int> fds;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+        fds.push_back(fd);
+    CONFIG_LoadTx();
+    for (int fd : fds)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Transmitter.contrast, 5);   // the defaults stand in
+    Transmitter.current_model = 4;
+    std::string out;
+    EXPECT_EQ(SaveTx(&out), 0);
+    EXPECT_EQ(out, kNotSaving);
+    EXPECT_EQ(Slurp("tx.ini"), "contrast=2\n");
+    // Once it reads again, saving works as usual.
+    LoadTx();
+    Transmitter.current_model = 4;
+    EXPECT_EQ(SaveTx(), 1);
+    std::string saved = Slurp("tx.ini");
+    EXPECT_EQ(saved.rfind("current_model=4\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("\ncontrast=2\n"), std::string::npos) << saved;
+}
+
+TEST_F(TxFile, TxIniWithoutReadPermissionIsNeverOverwritten)
+{
+    struct passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no unprivileged user to run as";
+    Spit("tx.ini", "contrast=2\n");
+    chmod("tx.ini", 0200);
+    chmod(dir.c_str(), 0777);   // the save itself could replace the file
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
+            _exit(2);
+        testing::internal::CaptureStdout();
+        CONFIG_LoadTx();
+        testing::internal::GetCapturedStdout();
+        Transmitter.current_model = 4;
+        testing::internal::CaptureStdout();
+        int r = CONFIG_SaveTxIfNeeded();
+        std::string out = testing::internal::GetCapturedStdout();
+        _exit(r == 0 && out == kNotSaving ? 0 : 1);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    chmod("tx.ini", 0644);
+    EXPECT_EQ(Slurp("tx.ini"), "contrast=2\n");
 }
 
 TEST_F(TxFile, HostileFilesKeepTheDefaults)

@@ -20,6 +20,9 @@
 
 static const char TX_FILE[] = "tx.ini";
 static uint32_t crc32;             // checksum of Transmitter at load or last good save
+// "tx.ini" exists but could not be opened or read: the defaults standing in
+// for it are never saved over it.
+static uint8_t tx_unreadable;
 
 /* ------------------------------------------------------------ integer rules */
 
@@ -270,6 +273,22 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
     return 0;
 }
 
+// Reads "tx.ini" into Transmitter; a missing file is no error, one that
+// exists but cannot be opened or read marks the file unreadable.
+static void read_tx_file(void)
+{
+    tx_unreadable = 0;
+    FILE *fh = fopen(TX_FILE, "r");
+    if (!fh) {
+        tx_unreadable = errno != ENOENT;
+        return;
+    }
+    ini_parse_file(fh, CONFIG_TxIniHandler, &Transmitter);
+    if (ferror(fh))
+        tx_unreadable = 1;
+    fclose(fh);
+}
+
 void CONFIG_LoadTx(void)
 {
     clear_transmitter();
@@ -278,7 +297,7 @@ void CONFIG_LoadTx(void)
     Transmitter.audio_vol = 10;
     MCU_InitModules();
     CONFIG_LoadHardware();
-    CONFIG_IniParse(TX_FILE, CONFIG_TxIniHandler, &Transmitter);
+    read_tx_file();
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
     CONFIG_VoiceParse();
 }
@@ -320,6 +339,10 @@ int CONFIG_SaveTxIfNeeded(void)
     uint32_t crc = Crc(&Transmitter, sizeof(Transmitter));
     if (crc == crc32)
         return 1;
+    if (tx_unreadable) {
+        tfp_printf("Not saving over unreadable settings file: %s\n", TX_FILE);
+        return 0;
+    }
     // Renewed only after the file is safely on disk, so a failed save is
     // tried again at the next chance.
     if (!CONFIG_WriteTx())

@@ -92,6 +92,16 @@ TEST(Headless, PowerAsTheLastLineStillRunsThePowerOffPath)
     EXPECT_FALSE(r.timed_out);
 }
 
+TEST(Headless, PressedButtonReachesThePages)
+{
+    HeadlessRun r = RunHeadless("wait 5000\nscreen a.pbm\npress Enter\nwait 300\nscreen b.pbm\n");
+    EXPECT_EQ(r.status, 0);
+    Pbm a, b;
+    ASSERT_TRUE(ReadPbm(r.dir + "/a.pbm", &a));
+    ASSERT_TRUE(ReadPbm(r.dir + "/b.pbm", &b));
+    EXPECT_NE(a.px, b.px) << "Enter on the main page changed nothing on the screen";
+}
+
 struct ShutdownCase {
     const char *tx_ini;
     int min_ms, max_ms;   // last SPI transaction after the power switch

@@ -750,6 +750,96 @@ TEST_F(ModelStore, KillDuringSaveLeavesOldOrNewFileWhole)
     }
 }
 
+/* ------------------------------------------------------ shipped files */
+
+// Texts of the model reader's diagnostics (start-up lines of other modules,
+// such as a protocol not built into this firmware, may appear as well).
+bool HasReaderDiagnostic(const std::string &out)
+{
+    for (const char *word : { "Unknown", "Could not", "Couldn't", "Only ", "Invalid", "Failed",
+                              "not found", "No free" })
+        if (out.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The shipped data directory, loaded the way the handset starts: its own
+// hardware and voice files, then each model as the store loads it.
+class ShippedData : public ::testing::Test {
+protected:
+    std::shared_ptr<TempDir> tmp;
+    std::string old_cwd;
+    void SetUp() override
+    {
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+        old_cwd = cwd;
+        tmp = MakeHandsetDir();
+        ASSERT_EQ(chdir((tmp->path + "/filesystem/rara7z").c_str()), 0);
+        testing::internal::CaptureStdout();
+        CONFIG_LoadTx();
+        testing::internal::GetCapturedStdout();
+        BUTTON_Init();
+        TRIM_Init();
+        PROTOCOL_DeInit();
+    }
+    void TearDown() override
+    {
+        PROTOCOL_DeInit();
+        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
+    }
+    // Every line of the file is accepted by the model reader, silently.
+    void ExpectReadsCleanly(const std::string &path)
+    {
+        clear_model(1);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CONFIG_IniParse(path.c_str(), CONFIG_ModelIniHandler, &Model), 0) << path;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(HasReaderDiagnostic(out)) << path << ": " << out;
+    }
+};
+
+TEST_F(ShippedData, EveryModelFileIsAlreadyInTheWritersForm)
+{
+    for (int n = 1; n <= 10; n++) {
+        std::string path = "models/model" + std::to_string(n) + ".ini";
+        std::string shipped = Slurp(path);
+        ASSERT_FALSE(shipped.empty()) << path;
+        ExpectReadsCleanly(path);
+        testing::internal::CaptureStdout();
+        CONFIG_ReadModel(n);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(HasReaderDiagnostic(out)) << path << ": " << out;
+        EXPECT_FALSE(CONFIG_IsModelChanged()) << path;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CONFIG_WriteModel(n), 1);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Slurp(path), shipped) << path;
+    }
+    // The default model has no name and no layout of its own (a reset names
+    // it after its slot, and the default layout fills in at every load), so
+    // the file itself is read and written, without the store's load steps.
+    std::string shipped = Slurp("models/default.ini");
+    ASSERT_FALSE(shipped.empty());
+    ExpectReadsCleanly("models/default.ini");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CONFIG_WriteModel(0), 1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Slurp("models/default.ini"), shipped);
+}
+
+TEST_F(ShippedData, TemplatesApplyWithoutDiagnostics)
+{
+    for (const char *name : { "heli_std.ini", "multi.ini", "plane.ini" }) {
+        ExpectReadsCleanly(std::string("template/") + name);
+        testing::internal::CaptureStdout();
+        CONFIG_ReadModel(6);
+        EXPECT_EQ(CONFIG_ReadTemplate(name), 1) << name;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(HasReaderDiagnostic(out)) << name << ": " << out;
+    }
+}
+
 /* ---------------------------------------------------------- end to end */
 
 // The shipped slot 1 as this program writes it, with trim n's first value
@@ -787,6 +877,11 @@ TEST(ModelEndToEnd, TrimPressThenPowerSavesTheTrimAndNothingElse)
     EXPECT_NE(saved, shipped);
     // Trim 2 (the left vertical stick, step 10 = one unit a press) moved by 1.
     EXPECT_EQ(saved, CanonicalWithTrim(shipped, 1, 1));
+    // The shipped file is in the writer's form: the save adds exactly the trim line.
+    std::string trim2 = "[trim2]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\nstep=10\n";
+    size_t at = shipped.find(trim2);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(saved, shipped.substr(0, at + trim2.size()) + "value=1,0,0\n" + shipped.substr(at + trim2.size()));
     EXPECT_NE(saved.find("[trim2]\nsrc=LEFT_V\npos=TRIMLV+\nneg=TRIMLV-\nstep=10\nvalue=1,0,0\n"),
               std::string::npos) << saved;
 }

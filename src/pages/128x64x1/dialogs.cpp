@@ -55,12 +55,19 @@ static void create_dialog(uint16_t x, uint16_t y, uint16_t w, uint16_t h,
 }
 
 // Redraws the dialog only when its text changed since it was last shown.
+// The dialog draws its frame again when its last text measured nothing (the
+// safety dialog starts empty), which paints over its buttons: they are
+// drawn again after it.
 static void update_text(void)
 {
     uint32_t crc = Crc(dialog_text, (uint32_t)strlen(dialog_text));
     if (crc != dialogcrc) {
         dialogcrc = crc;
         _GUI_Redraw(dialog);
+        if (gui_objs.dialog.but1.header.flags & OBJ_USED)
+            _GUI_Redraw(&gui_objs.dialog.but1.header);
+        if (gui_objs.dialog.but2.header.flags & OBJ_USED)
+            _GUI_Redraw(&gui_objs.dialog.but2.header);
     }
 }
 

@@ -200,9 +200,8 @@ int HEADLESS_LoadScript(const char *path)
     next_line = 0;
     release_bit = -1;
     ending = 0;
-    due_ms = 0;
-    loaded = 1;
     due_ms = CLOCK_getms();
+    loaded = 1;
     return 1;
 }
 

@@ -212,6 +212,20 @@ TEST_F(ModelStore, FieldsReadFromLenientText)
     EXPECT_EQ(Model.mixers[2].src, 1);
 }
 
+TEST_F(ModelStore, InvertedNoneIsNoSourceSoSavesReadBackTheSame)
+{
+    Load("[mixer]\nsrc=!None\ndest=Ch1\n[mixer]\nsrc=AIL\ndest=Ch2\nswitch=!None\n"
+         "[trim1]\nsrc=ELE\nswitch=!None\n[gui-128x64]\nToggle=1,2,3,4,5,!None\n");
+    EXPECT_EQ(Model.mixers[0].src, INP_AILERON);   // the first line left its slot free
+    EXPECT_EQ(Model.mixers[0].sw, 0);
+    EXPECT_EQ(Model.mixers[1].src, 0);
+    EXPECT_EQ(Model.trims[0].sw, 0);
+    EXPECT_EQ(Model.pagecfg2.elem[0].src, 0);
+    std::string saved = Save();
+    Load(saved);
+    EXPECT_EQ(Save(), saved);
+}
+
 TEST_F(ModelStore, HugeNumbersAreCutToTheFieldWidth)
 {
     // 2^64 + 7 accumulates to 7; 2^32 + 5 cut to 32 bits is 5; to 8 bits 256 + 3 is 3.

@@ -134,6 +134,9 @@ static uint8_t get_source(const char *section, const char *value)
         name++;
     }
     unsigned src = match_source(name);
+    // "!None" is no source: an inverted 0 would be written back as "None".
+    if (src == 0)
+        return 0;
     if (src < NUM_SOURCES)
         return (uint8_t)(src | inv);
     tfp_printf("%s: Could not parse Source %s\n", section, value);
@@ -152,7 +155,7 @@ static unsigned get_switch_source(const char *value)
     }
     for (unsigned i = 0; i < NUM_SOURCES; i++)
         if (mapstrcasecmp(INPUT_SourceNameAbbrevSwitchReal(buf, i), value) == 0)
-            return i | inv;
+            return i ? i | inv : 0;
     return NUM_SOURCES;
 }
 

@@ -226,6 +226,18 @@ TEST_F(ModelStore, InvertedNoneIsNoSourceSoSavesReadBackTheSame)
     EXPECT_EQ(Save(), saved);
 }
 
+TEST_F(ModelStore, PpmPulseWidthsAreLeftOutOnlyAtTheirClearedValues)
+{
+    Load("[ppm-in]\nmode=stick\nnum_channels=4\ncenterpw=0\ndeltapw=400\n");
+    std::string saved = Save();
+    EXPECT_NE(saved.find("[ppm-in]\nmode=stick\nnum_channels=4\nswitch=None\ncenterpw=0\n\n"),
+              std::string::npos) << saved;
+    Load(saved);
+    EXPECT_EQ(Model.ppmin_centerpw, 0);
+    EXPECT_EQ(Model.ppmin_deltapw, 400);
+    EXPECT_EQ(Save(), saved);
+}
+
 TEST_F(ModelStore, HugeNumbersAreCutToTheFieldWidth)
 {
     // 2^64 + 7 accumulates to 7; 2^32 + 5 cut to 32 bits is 5; to 8 bits 256 + 3 is 3.

@@ -1036,9 +1036,11 @@ static void write_ppmin(struct CfgWriter *w, const ModelRecord *m)
     CONFIG_WriterPrintf(w, "%s=%d\n", "num_channels", m->num_ppmin & 0x3F);
     if (mode != PPM_IN_SOURCE)
         CONFIG_WriterPrintf(w, "%s=%s\n", "switch", src_name(buf, m->train_sw));
-    if (m->ppmin_centerpw)
+    // Left out when they hold the cleared values, so that any other value
+    // (0 included) reads back as written.
+    if (m->ppmin_centerpw != 1500)
         CONFIG_WriterPrintf(w, "%s=%d\n", "centerpw", m->ppmin_centerpw);
-    if (m->ppmin_deltapw)
+    if (m->ppmin_deltapw != 400)
         CONFIG_WriterPrintf(w, "%s=%d\n", "deltapw", m->ppmin_deltapw);
     if (mode != PPM_IN_SOURCE) {
         for (int i = 0; i < MAX_PPM_IN_CHANNELS; i++) {

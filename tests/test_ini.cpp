@@ -49,6 +49,8 @@ TEST(Ini, SplitsKeysValuesSectionsAndComments)
     const Case cases[] = {
         {"key = value ; note\n", 0, {"|key|value"}},
         {"key=a;b\n", 0, {"|key|a;b"}},
+        {"key = ;note\n", 0, {"|key|"}},    // the ";" follows the blank after "="
+        {"key=;note\n", 0, {"|key|;note"}},
         {"a:b=c\n", 0, {"|a:b|c"}},
         {"name: x\n", 0, {"|name|x"}},
         {"[ mixer ]\nk=1\n", 0, {" mixer |k|1"}},

@@ -26,10 +26,11 @@ static char *lskip(char *s)
 }
 
 // First of `chars` (none when null), or a ';' right after white space (an
-// inline comment), or the end of the text.
-static char *find_chars_or_comment(char *s, const char *chars)
+// inline comment), or the end of the text. `after_space` tells whether the
+// character before `s` was white space.
+static char *find_chars_or_comment(char *s, const char *chars, bool after_space)
 {
-    bool was_space = false;
+    bool was_space = after_space;
     while (*s && !(chars && strchr(chars, *s)) && !(was_space && *s == ';')) {
         was_space = is_space(*s);
         s++;
@@ -57,7 +58,7 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
         if (*start == ';' || *start == '#') {
             // comment
         } else if (*start == '[') {
-            char *end = find_chars_or_comment(start + 1, "]");
+            char *end = find_chars_or_comment(start + 1, "]", false);
             if (*end == ']') {
                 *end = '\0';
                 strlcpy(section, start + 1, sizeof(section));
@@ -65,14 +66,16 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
                 failed = true;
             }
         } else if (*start) {
-            char *end = find_chars_or_comment(start, "=");
+            char *end = find_chars_or_comment(start, "=", false);
             if (*end != '=')
-                end = find_chars_or_comment(start, ":");
+                end = find_chars_or_comment(start, ":", false);
             if (*end == '=' || *end == ':') {
                 *end = '\0';
                 char *name = rstrip(start);
                 char *value = lskip(end + 1);
-                *find_chars_or_comment(value, nullptr) = '\0';
+                // A ";" right after the blanks that follow the separator
+                // starts a comment too: "key = ; note" has an empty value.
+                *find_chars_or_comment(value, nullptr, value != end + 1) = '\0';
                 rstrip(value);
                 int r = handler(user, section, name, value);
                 failed = r != 1;

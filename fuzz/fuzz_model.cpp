@@ -1,6 +1,6 @@
 // The model file reader and writer on arbitrary file contents: every field
 // stays inside its record and range, and what the writer produces from the
-// result reads back without a failing line.
+// result reads back without a failing line and is written again byte for byte.
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -26,6 +26,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     Transmitter.module_poweramp = 0x0F;
     voice_map[250].duration = 100;
     return 0;
+}
+
+static size_t slurp(const char *path, char *buf, size_t len)
+{
+    FILE *fh = fopen(path, "rb");
+    if (!fh)
+        abort();
+    size_t n = fread(buf, 1, len, fh);
+    fclose(fh);
+    return n;
 }
 
 static void check_model(void)
@@ -74,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (bad != 0)
         abort();                      // the writer only writes lines the reader accepts
     check_model();
+    if (!CONFIG_WriteModel(2))
+        abort();
+    static char first[65536], second[65536];
+    size_t n1 = slurp("models/model1.ini", first, sizeof(first));
+    size_t n2 = slurp("models/model2.ini", second, sizeof(second));
+    if (n1 != n2 || memcmp(first, second, n1) != 0)
+        abort();                      // a written file reads back to the same file
     // The layout reader alone, as layout files are read.
     fh = tmpfile();
     if (size)

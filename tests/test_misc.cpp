@@ -5,7 +5,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "misc.h"
+#include "target/common/emu/clock.h"
+#include "target/common/emu/gui_state.h"
+#include "target/common/headless/headless.h"
 
 TEST(Crc, MatchesTheIeeeCheckValues)
 {
@@ -153,4 +158,43 @@ TEST(Lfsr, FirstSharedRandomNumberAfterStart)
     ASSERT_EQ(rand_seed, 0xB2C54A2Fu);  // nothing in this suite draws before
     EXPECT_EQ(rand32(), 0x9DBF054Au);
     EXPECT_EQ(rand_seed, 0x9DBF054Au);
+}
+
+namespace {
+
+uint32_t enter_at_ms;     // virtual time at which the hook changes Enter
+uint32_t enter_mask;      // the button bits it sets then
+
+void change_enter(void)
+{
+    if (CLOCK_getms() == enter_at_ms)
+        gui.buttons = enter_mask;
+}
+
+}  // namespace
+
+TEST(EnterWaits, ReturnOnceEnterChangesAndPrintTheirTwoLines)
+{
+    struct Case { void (*wait)(void); uint32_t before, after; const char *text; };
+    const Case cases[] = {
+        {wait_press, 0, 0x1000, "Wait Press\nPressed\n"},
+        // "%sed" with "Release", as the wait prints it
+        {wait_release, 0x1000, 0, "Wait Release\nReleaseed\n"},
+        {wait_press, 0x0100, 0x1100, "Wait Press\nPressed\n"},  // other buttons do not count
+    };
+    HEADLESS_Install();
+    for (const Case &c : cases) {
+        GUI_Clear();
+        gui.buttons = c.before;
+        uint32_t start = CLOCK_getms();
+        enter_at_ms = start + 30;
+        enter_mask = c.after;
+        HEADLESS_StepHook = change_enter;
+        testing::internal::CaptureStdout();
+        c.wait();
+        std::string out = testing::internal::GetCapturedStdout();
+        HEADLESS_StepHook = nullptr;
+        EXPECT_EQ(out, c.text);
+        EXPECT_GE(CLOCK_getms() - start, 30u) << c.text;
+    }
 }

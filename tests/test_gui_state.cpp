@@ -118,6 +118,7 @@ TEST_F(Handset, SwitchConfigurationSetsTheAbsentInputs)
 {
     const struct { const char *cfg; uint32_t ignore; } cases[] = {
         {"3x2", 0}, {"2x2", 0x4800}, {"3x1", 0x7000}, {"", 0x7E00},
+        {"3X2", 0}, {"2X2", 0x4800}, {"3X1", 0x7000}, {"3x", 0x7E00},
     };
     for (const auto &c : cases) {
         CHAN_SetSwitchCfg(c.cfg);

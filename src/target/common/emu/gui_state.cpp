@@ -3,6 +3,7 @@
 #include "target/common/emu/gui_state.h"
 
 #include <string.h>
+#include <strings.h>
 
 #include "config/tx_record.h"
 
@@ -176,13 +177,15 @@ uint32_t ScanButtons(void)
 
 void CHAN_Init(void) {}
 
+// The value of "extra-switches": names match in any case, like every setting.
+
 void CHAN_SetSwitchCfg(const char *str)
 {
-    if (str && strcmp(str, "3x2") == 0)
+    if (str && strcasecmp(str, "3x2") == 0)
         Transmitter.ignore_src = 0;
-    else if (str && strcmp(str, "2x2") == 0)
+    else if (str && strcasecmp(str, "2x2") == 0)
         Transmitter.ignore_src = (1u << 11) | (1u << 14);
-    else if (str && strcmp(str, "3x1") == 0)
+    else if (str && strcasecmp(str, "3x1") == 0)
         Transmitter.ignore_src = (1u << 12) | (1u << 13) | (1u << 14);
     else
         Transmitter.ignore_src = 0x7E00;

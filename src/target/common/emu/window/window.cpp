@@ -35,8 +35,6 @@
 #define READOUT_TEXT 10
 #define READOUT_FORMAT "%6.2f%%"
 
-static const char *const tx_stick_labels[4] = {"RIGHT_H", "LEFT_V", "RIGHT_V", "LEFT_H"};
-
 class mywin : public Fl_Window {
 public:
     mywin(int w, int h) : Fl_Window(w, h) {}
@@ -158,8 +156,8 @@ static void create_readouts(void)
     for (int i = 0; i < GUI_NUM_RAW; i++) {
         int col = i < 7 ? IMAGE_W + 90 : IMAGE_W + 230;
         int row = 5 + 20 * (i % 7);
-        if (i < 4)
-            snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", tx_stick_labels[i]);
+        if (i < NUM_STICK_INPUTS)
+            snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", tx_stick_names[i]);
         else
             snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", INPUT_SourceName(name, i + 1));
         gui.raw[i] = new Fl_Output(col, row, 60, READOUT_H, raw_labels[i]);

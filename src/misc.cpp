@@ -146,7 +146,7 @@ static void wait_press_release(uint32_t press)
             PWR_Shutdown();
         CLOCK_WaitTick();
     }
-    tfp_printf("%sed\n", what);
+    tfp_printf("%s\n", press ? "Pressed" : "Released");
 }
 
 void wait_press(void)

@@ -178,8 +178,7 @@ TEST(EnterWaits, ReturnOnceEnterChangesAndPrintTheirTwoLines)
     struct Case { void (*wait)(void); uint32_t before, after; const char *text; };
     const Case cases[] = {
         {wait_press, 0, 0x1000, "Wait Press\nPressed\n"},
-        // "%sed" with "Release", as the wait prints it
-        {wait_release, 0x1000, 0, "Wait Release\nReleaseed\n"},
+        {wait_release, 0x1000, 0, "Wait Release\nReleased\n"},
         {wait_press, 0x0100, 0x1100, "Wait Press\nPressed\n"},  // other buttons do not count
     };
     HEADLESS_Install();

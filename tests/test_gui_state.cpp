@@ -156,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(KeyMap, ButtonKeys, ::testing::Values(
     ButtonKey{'a', nullptr, 1, 0},          // no typed text: the key code, shifted
     ButtonKey{'a', "a", 0, -1},             // plain a is a stick key
     ButtonKey{0xFF51, "", 0, 8}, ButtonKey{0xFF53, "", 0, 9}, ButtonKey{0xFF54, "", 0, 10},
-    ButtonKey{0xFF52, "", 0, 11}, ButtonKey{13, "\r", 0, 12}, ButtonKey{0xFF1B, "\x1b", 0, 13},
+    ButtonKey{0xFF52, "", 0, 11}, ButtonKey{0xFF1B, "\x1b", 0, 13},
+    // Return as the toolkit delivers it: its own key code, typed text "\r"
+    ButtonKey{0xFF0D, "\r", 0, 12}, ButtonKey{0xFF8D, "\r", 0, 12}, ButtonKey{0xFF0D, "", 0, 12},
     ButtonKey{'z', "z", 0, -1}));
 
 TEST_F(Handset, ShiftedTrimKeyPressesAndReleasesItsButton)
@@ -178,11 +180,29 @@ TEST_F(Handset, TrimButtonReleasedAfterShiftWentUpFirst)
 
 TEST_F(Handset, NavigationKeysHoldTheirButtonsUntilReleased)
 {
-    GUI_KeyDown(KEY_RETURN, "\r", 0);
+    GUI_KeyDown(0xFF0D, "\r", 0);   // Return
     GUI_KeyDown(KEY_LEFT, "", 0);
     EXPECT_EQ(ScanButtons(), 0x1100u);
-    GUI_KeyUp(KEY_RETURN, "\r", 0);
+    GUI_KeyUp(0xFF0D, "\r", 0);
     EXPECT_EQ(ScanButtons(), 0x0100u);
+}
+
+// The toolkit reports the text of the last key pressed also on a key up.
+TEST_F(Handset, KeyUpReleasesByKeyCodeWhateverTextWasTypedLast)
+{
+    GUI_KeyDown(0xFF0D, "\r", 0);   // hold Return, tap e
+    GUI_KeyDown('e', "e", 0);
+    GUI_KeyUp('e', "e", 0);
+    GUI_KeyUp(0xFF0D, "e", 0);
+    EXPECT_EQ(ScanButtons(), 0u);
+    EXPECT_EQ(gui.throttle, 1);
+
+    GUI_KeyDown('q', "Q", 1);        // hold Shift+Q, tap Return
+    GUI_KeyDown(0xFF0D, "\r", 1);
+    GUI_KeyUp(0xFF0D, "\r", 1);
+    EXPECT_EQ(ScanButtons(), 0x0002u);
+    GUI_KeyUp('q', "\r", 1);
+    EXPECT_EQ(ScanButtons(), 0u);
 }
 
 TEST_F(Handset, PowerKeysRequestPowerOff)

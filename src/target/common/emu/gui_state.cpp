@@ -72,6 +72,12 @@ static int lookup_button(int candidate, int shift)
     return -1;
 }
 
+// The toolkit names Return by its own key codes; the key map by code 13.
+static int key_code(int key)
+{
+    return key == KEY_TK_RETURN || key == KEY_TK_KP_ENTER ? KEY_RETURN : key;
+}
+
 int GUI_GetButton(int key, const char *text, int shift)
 {
     if (text && text[0]) {
@@ -79,7 +85,7 @@ int GUI_GetButton(int key, const char *text, int shift)
         if (b >= 0)
             return b;
     }
-    return lookup_button(key, shift);
+    return lookup_button(key_code(key), shift);
 }
 
 int GUI_IsControlKey(int key)
@@ -122,11 +128,14 @@ int GUI_KeyDown(int key, const char *text, int shift)
     return 1;
 }
 
-// Shift may have gone up before the key: the typed text no longer matches,
-// so the key is also tried as its unshifted (lower-case) code.
+// On a key up the toolkit still reports the text of the last key pressed,
+// which may be another key's (release Return after tapping e, or Q after
+// tapping Return), so only the key code counts. Shift may have gone up before
+// the key, so a letter is also tried as its shifted code.
 void GUI_KeyUp(int key, const char *text, int shift)
 {
-    int b = GUI_GetButton(key, text, shift);
+    (void)text;
+    int b = lookup_button(key_code(key), shift);
     if (b < 0 && key >= 'a' && key <= 'z')
         b = lookup_button(key, 1);
     if (b >= 0)

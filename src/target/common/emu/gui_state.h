@@ -42,12 +42,16 @@ extern struct Gui gui;
 #define KEY_DOWN 0xFF54
 #define KEY_RETURN 13
 #define KEY_ESCAPE 0xFF1B
+// The toolkit's codes of the Return and keypad Enter keys (typed text "\r").
+#define KEY_TK_RETURN 0xFF0D
+#define KEY_TK_KP_ENTER 0xFF8D
 
 // Button bit for a key (text: the typed text, may be null); -1 when none.
 int GUI_GetButton(int key, const char *text, int shift);
 // Key down: a button, the power switch or a control step. 1 when the key was known.
 int GUI_KeyDown(int key, const char *text, int shift);
-// Key up: releases the key's button, also when Shift changed the typed text.
+// Key up: releases the key's button by its key code (the toolkit's text on a
+// key up is the last key down's), also when Shift went up first.
 void GUI_KeyUp(int key, const char *text, int shift);
 // 1 when key is a control key (stick step, switch, power) of the key map.
 int GUI_IsControlKey(int key);

@@ -194,6 +194,26 @@ TEST_F(MusicPlayer, ASectionKeepsAtMostAHundredNotes)
     EXPECT_EQ(MUSIC_TuneLength(), MUSIC_MAX_NOTES);
 }
 
+TEST_F(MusicPlayer, SoundOutputStepsThroughTheNotesAfterTheFirst)
+{
+    // The first note is started by the player itself; the callback hands out
+    // the rest, each duration in ms, then 0 for the end.
+    sound_file("[saving]\nc1=250\nd2=100\nxx=50\n[alarm4]\ne2=300\n");
+    struct Case { std::function<void()> start; std::vector<uint16_t> durations; };
+    const Case cases[] = {
+        {[] { MUSIC_Play(MUSIC_SAVING); }, {100, 50, 0, 0}},
+        {[] { MUSIC_Play(MUSIC_ALARM4); }, {0}},
+        {[] { MUSIC_Beep("d2", 120, 80, 2); }, {80, 120, 80, 0}},
+    };
+    for (const Case &c : cases) {
+        printed(c.start);
+        std::vector<uint16_t> got;
+        for (size_t i = 0; i < c.durations.size(); i++)
+            got.push_back(next_note_cb());
+        EXPECT_EQ(got, c.durations);
+    }
+}
+
 TEST_F(MusicPlayer, BrokenOrMissingSoundFileGivesSilence)
 {
     EXPECT_EQ(printed([] { EXPECT_NE(MUSIC_GetSound(MUSIC_STARTUP), 0); }),

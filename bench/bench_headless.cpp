@@ -45,10 +45,9 @@ double best_wall_s = 0;
 
 std::string make_run_dir(const char *script)
 {
-    char tmpl[] = "/tmp/bench_headless.XXXXXX";
-    if (!mkdtemp(tmpl))
+    std::string dir = BENCH_MakeTempDir("bench_headless.");
+    if (dir.empty())
         return "";
-    std::string dir = tmpl;
     std::error_code ec;
     fs::create_directories(dir + "/filesystem", ec);
     fs::copy(BENCH_DATA_DIR, dir + "/filesystem/rara7z", fs::copy_options::recursive, ec);

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "callgrind_count.h"
 #include "config/ini.h"
 #include "config/model.h"
 #include "protocol/protocol.h"
@@ -44,8 +47,8 @@ class InTempDir {
 public:
     InTempDir()
     {
-        char tmpl[] = "/tmp/bench_model_XXXXXX";
-        if (!mkdtemp(tmpl) || chdir(tmpl) != 0)
+        std::string dir = BENCH_MakeTempDir("bench_model_");
+        if (dir.empty() || chdir(dir.c_str()) != 0)
             abort();
         mkdir("models", 0755);
         int fd = open("/dev/null", O_WRONLY);

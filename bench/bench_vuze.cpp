@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 
+#include "callgrind_count.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
@@ -114,12 +115,12 @@ bool read_counts(const std::string &path, long long *total, long long *calls)
 
 int callgrind_run(const char *self, long packets, int telemetry)
 {
-    char dir[] = "/tmp/bench_vuze.XXXXXX";
-    if (!mkdtemp(dir)) {
+    std::string dir = BENCH_MakeTempDir("bench_vuze.");
+    if (dir.empty()) {
         perror("mkdtemp");
         return 1;
     }
-    std::string out = std::string(dir) + "/callgrind.out";
+    std::string out = dir + "/callgrind.out";
     std::string outarg = "--callgrind-out-file=" + out;
     std::string packarg = "--packets=" + std::to_string(packets);
     const char *argv[] = {"valgrind", "--tool=callgrind", "--toggle-collect=vuze_cb*",
@@ -128,7 +129,7 @@ int callgrind_run(const char *self, long packets, int telemetry)
     pid_t pid;
     if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
         fprintf(stderr, "bench_vuze: valgrind not found\n");
-        rmdir(dir);
+        rmdir(dir.c_str());
         return 1;
     }
     int status = 0;
@@ -136,7 +137,7 @@ int callgrind_run(const char *self, long packets, int telemetry)
     long long total, calls;
     bool ok = read_counts(out, &total, &calls);
     unlink(out.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok || calls <= 0) {
         fprintf(stderr, "bench_vuze: callgrind run failed\n");
         return 1;

@@ -10,7 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    char path[] = "/tmp/fuzz_script.XXXXXX";
+    static char path[4096];
+    const char *base = getenv("TMPDIR");
+    snprintf(path, sizeof(path), "%s/fuzz_script.XXXXXX", base && *base ? base : "/tmp");
     int fd = mkstemp(path);
     if (fd < 0)
         return 0;

@@ -11,6 +11,17 @@
 
 extern char **environ;
 
+std::string BENCH_MakeTempDir(const char *prefix)
+{
+    const char *base = getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return "";
+    return std::string(buf.data());
+}
+
 int BENCH_CallgrindCount(const char *label, const char *toggle, const std::vector<std::string> &args,
                          long per)
 {
@@ -30,12 +41,12 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
                                 const std::vector<std::string> &program, const std::string &cwd,
                                 long per)
 {
-    char dir[] = "/tmp/callgrind.XXXXXX";
-    if (!mkdtemp(dir)) {
+    std::string dir = BENCH_MakeTempDir("callgrind.");
+    if (dir.empty()) {
         perror("mkdtemp");
         return 1;
     }
-    std::string out = std::string(dir) + "/callgrind.out";
+    std::string out = dir + "/callgrind.out";
     std::vector<std::string> words = {"valgrind", "--tool=callgrind", "-q",
                                       "--callgrind-out-file=" + out};
     if (toggle)
@@ -55,7 +66,7 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         fprintf(stderr, "%s: valgrind not found\n", label);
-        rmdir(dir);
+        rmdir(dir.c_str());
         return 1;
     }
     int status = 0;
@@ -67,7 +78,7 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
         if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
             total = atoll(l.c_str() + l.find(':') + 1);
     unlink(out.c_str());
-    rmdir(dir);
+    rmdir(dir.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || total < 0) {
         fprintf(stderr, "%s: callgrind run failed\n", label);
         return 1;

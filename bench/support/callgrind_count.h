@@ -20,3 +20,6 @@ int BENCH_CallgrindCount(const char *label, const char *toggle, const std::vecto
 int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
                                 const std::vector<std::string> &argv, const std::string &dir,
                                 long per);
+
+// A fresh directory "<prefix>XXXXXX" under $TMPDIR (or /tmp when unset); "" on failure.
+std::string BENCH_MakeTempDir(const char *prefix);

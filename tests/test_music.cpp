@@ -370,3 +370,25 @@ TEST_F(MusicPlayer, SoundsAskedForInTheTickArePlayedByTheMainLoop)
     EXPECT_EQ(sounds([] { MUSIC_DrainTick(); }), "beep beep");
     EXPECT_EQ(MUSIC_TuneLength(), 4);  // the beeps came last
 }
+
+TEST(ShippedSounds, EveryEventHasATuneAndTheShutdownTuneEndsWithin700Ms)
+{
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof(old_cwd)), nullptr);
+    ASSERT_EQ(chdir(TEST_DATA_DIR), 0);
+    HEADLESS_Install();
+    clear_transmitter();
+    testing::internal::CaptureStdout();
+    for (int m = 0; m < MUSIC_TOTAL; m++) {
+        EXPECT_EQ(MUSIC_GetSound((uint16_t)m), 0) << m;
+        EXPECT_GT(MUSIC_TuneLength(), 0) << m;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(MUSIC_GetSound(MUSIC_SHUTDOWN), 0);
+    uint16_t hz, ms;
+    int total_ms = 0;
+    for (int i = 0; MUSIC_TuneNote(i, &hz, &ms); i++)
+        total_ms += ms;
+    EXPECT_LT(total_ms, 700);
+    chdir(old_cwd);
+}

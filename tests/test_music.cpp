@@ -305,6 +305,8 @@ TEST_F(MusicPlayer, ValuesAreSpokenWordByWord)
         {MUSIC_ALARM1, 360000, 21, 0, "3 120 150"},
         // minus zero point five volts
         {MUSIC_ALARM1, -5, 3, 1, "3 131 20 130 25 133"},
+        // minus one thousand two hundred thirty-four point five metres
+        {MUSIC_ALARM1, -12345, 6, 1, "3 131 21 129 121 54 130 25 136"},
         // one hundred twenty-three point four volts
         {MUSIC_ALARM1, 1234, 3, 1, "3 120 43 130 24 133"},
         // four point one zero volts

@@ -35,10 +35,6 @@ void PAGE_Init(void);
 void PAGE_Event(void);
 void PAGE_Test(void);
 #endif
-#ifndef CYRF_PWR_10MW
-#define CYRF_PWR_10MW 1
-int CYRF_MaxPower(void);
-#endif
 
 uint8_t MAIN_settings_loaded;
 

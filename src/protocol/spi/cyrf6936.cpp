@@ -166,6 +166,11 @@ void CYRF_GetMfgData(uint8_t *data)
     CYRF_WriteRegister(CYRF_25_MFG_ID, 0x00);
 }
 
+enum CYRF_PowerClass CYRF_MaxPower()
+{
+    return (Transmitter.module_poweramp & (1u << CYRF6936)) ? CYRF_PWR_100MW : CYRF_PWR_10MW;
+}
+
 #define NUM_RF_CHANNELS 80
 
 void CYRF_FindBestChannels(uint8_t *channels, uint8_t len, uint8_t minspace, uint8_t min, uint8_t max)

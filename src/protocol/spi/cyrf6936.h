@@ -54,6 +54,9 @@ enum CYRF_Register : uint8_t {
 // Amplifier variant: high byte of the module's pin when reached through the switch.
 enum CYRF6936_Variant { CYRF6936_VUZE = 0, CYRF6936_AWA24S = 1, CYRF6936_BUYCHINA = 2 };
 
+// Power class of the fitted module: with its power amplifier 100 mW, else 10 mW.
+enum CYRF_PowerClass { CYRF_PWR_100MW = 0, CYRF_PWR_10MW = 1 };
+
 #define CYRF_PACKET_LEN 16         // the chip's transmit and receive buffers
 #define CYRF_MFG_ID_LEN 6
 
@@ -75,4 +78,5 @@ void CYRF_WriteDataPacketLen(const uint8_t *dpbuffer, uint8_t len);
 void CYRF_WriteDataPacket(const uint8_t *dpbuffer);
 uint8_t CYRF_ReadRSSI(uint8_t dodummyread);
 void CYRF_GetMfgData(uint8_t *data);
+enum CYRF_PowerClass CYRF_MaxPower();   // by the CYRF6936 bit of module_poweramp
 void CYRF_FindBestChannels(uint8_t *channels, uint8_t len, uint8_t minspace, uint8_t min, uint8_t max);

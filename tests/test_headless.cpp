@@ -49,6 +49,20 @@ TEST(Headless, ChannelsLineHasTwelvePlainIntegers)
         EXPECT_TRUE(std::regex_match(l, line)) << l;
 }
 
+// The shipped model 1 in stick mode 2: Ch3 and Ch6 follow THR (left stick
+// vertical, starting low), Ch5 HOLD1, Ch7 FMODE1.
+TEST(Headless, KeyLinesMoveTheSticksAndSwitchesTheMixerReads)
+{
+    HeadlessRun r = RunHeadless("wait 300\nchannels\nkey q 3\nwait 20\nchannels\n"
+                                "key a 5\nkey x\nkey z\nwait 20\nchannels\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(LinesStartingWith(r.out, "CH1="), (std::vector<std::string>{
+        "CH1=0 CH2=0 CH3=-10000 CH4=0 CH5=-10000 CH6=-10000 CH7=-10000 CH8=0 CH9=0 CH10=0 CH11=0 CH12=0",
+        "CH1=0 CH2=0 CH3=-4000 CH4=0 CH5=-10000 CH6=-4000 CH7=-10000 CH8=0 CH9=0 CH10=0 CH11=0 CH12=0",
+        "CH1=0 CH2=0 CH3=-10000 CH4=0 CH5=10000 CH6=-10000 CH7=10000 CH8=0 CH9=0 CH10=0 CH11=0 CH12=0",
+    })) << r.out;
+}
+
 TEST(Headless, EnterHeldAtStartEntersUsbModeWithoutMounting)
 {
     HeadlessRun r = RunHeadless("hold Enter\nwait 500\nscreen usb.pbm\n");

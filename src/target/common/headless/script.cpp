@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "buttons.h"
+#include "inputs.h"
 #include "mixer.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/gui_state.h"
@@ -42,19 +44,15 @@ static int release_bit = -1; // a press waiting for its release
 static uint8_t ending;       // script done, power-off path still running
 static FILE *trace_fh;
 
-// Button names as the firmware prints them, by bit of the button mask.
-static const char *const button_names[] = {
-    "TRIMLV-", "TRIMLV+", "TRIMRV-", "TRIMRV+", "TRIMLH-", "TRIMLH+", "TRIMRH-", "TRIMRH+",
-    "Left", "Right", "Down", "Up", "Enter", "Exit",
-};
 static const char *const module_names[] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
 
 // ------------------------------------------------------------ parsing
+// A button by its name as the firmware prints it; its bit of the button mask.
 static int parse_button(const std::string &s)
 {
-    for (int i = 0; i < (int)(sizeof(button_names) / sizeof(button_names[0])); i++)
-        if (strcasecmp(s.c_str(), button_names[i]) == 0)
-            return i;
+    for (unsigned b = BUT_NONE + 1; b < BUT_LAST; b++)
+        if (strcasecmp(s.c_str(), INPUT_ButtonName(b)) == 0)
+            return (int)b - 1;
     return -1;
 }
 

@@ -229,7 +229,10 @@ TEST_F(Handset, MousePositionIsClampedAndCalibrated)
     EXPECT_EQ(t.y, 40 + 1);
     GUI_Mouse(0, 0, 0);
     EXPECT_EQ(SPITouch_IRQ(), 0);
-    SPITouch_Calibrate(65536, 65536, 0, 0);
+    LCD_Init();                    // a new window starts uncalibrated
+    GUI_Mouse(1, 101, 20);
+    EXPECT_EQ(gui.mousex, 101);
+    EXPECT_EQ(gui.mousey, 20);
 }
 
 TEST_F(Handset, PixelWriterFillsTheWindowRowByRow)

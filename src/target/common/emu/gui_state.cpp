@@ -159,7 +159,9 @@ void GUI_Mouse(int pressed, int col, int row)
 
 void GUI_Clear(void)
 {
+    static const int32_t identity[4] = {65536, 65536, 0, 0};
     memset(&gui, 0, sizeof(gui));
+    memcpy(calibration, identity, sizeof(calibration));
 }
 
 void set_stick_positions(void)

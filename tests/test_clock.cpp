@@ -123,6 +123,17 @@ TEST_F(Clock, ClearedSlotStopsFiring)
     EXPECT_TRUE(SlotFirings(MEDIUM_PRIORITY, 50).empty());
 }
 
+// 50 ms without ticks: the slot then fires on every tick, one period per
+// tick (deadline 5 at tick 51 up to deadline 60 at tick 62), until it is back
+// on its 5 ms grid.
+TEST_F(Clock, SlotFallenBehindCatchesUpOnePeriodPerTick)
+{
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    HEADLESS_SetTime(t0 + 50);
+    EXPECT_EQ(SlotFirings(MEDIUM_PRIORITY, 20),
+              (std::vector<uint32_t>{51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 65, 70}));
+}
+
 TEST_F(Clock, SlotsKeepTheirPeriodAcrossTheMillisecondWrap)
 {
     Start(0xFFFFFFFFu - 150);   // ticks run from 0xFFFFFFFF - 50

@@ -168,7 +168,8 @@ TEST(Power, FixedReadingsAndDiagnostics)
     BACKLIGHT_Brightness(7);
     LCD_Contrast(3);
     SOUND_Start(100, nullptr, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Backlight: 7\nContrast: 3\nbeep\n");
+    SOUND_StartWithoutVibrating(100, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Backlight: 7\nContrast: 3\nbeep\nbeep\n");
 }
 
 std::vector<std::string> trace;
@@ -194,6 +195,8 @@ TEST(Spi, EchoesEveryByteAndTracesItWithTheSelectedModule)
     EXPECT_EQ(CYRF_Reset(), 1);
     EXPECT_EQ(A7105_Reset(), 1);
     EXPECT_EQ(CC2500_Reset(), 1);
+    EXPECT_EQ(SPI_ConfigSwitch(0x0F, 0x0E), 1);
+    EXPECT_EQ(SPI_ProtoGetPinConfig(CYRF6936, CSN_PIN), 0);
 }
 
 }  // namespace

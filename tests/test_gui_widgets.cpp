@@ -69,7 +69,7 @@ const GoldenCase golden_cases[] = {
          press(BUT_RIGHT);
          press(BUT_ENTER);   // types Z
      }},
-    {"gui_keyboard_special", [] {
+    {"gui_keyboard_symbols", [] {
          show_widgets();
          open_keyboard(KEYBOARD_ALPHA);
          press(BUT_UP);      // row 3, the switch key
@@ -344,26 +344,26 @@ TEST_F(GuiWidgets, SelectorActionRunsOnEnterReleaseOrOnEveryKeyWithoutArrows)
 }
 
 // -------------------------------------------------------------- scrollables
-struct ListSpec {
+struct ListShape {
     int items;
     int selectable_every;   // rows with a selector: every n-th (0: none)
     int relrow_max;         // highest slot asked for
     int rows_built;
 };
-ListSpec spec;
+ListShape shape;
 guiLabel_t rows_label[ROW_SLOTS];
 guiTextSelect_t rows_sel[ROW_SLOTS];
 guiScrollable_t list;
 
 int spec_row(int absrow, int relrow, int y, void *)
 {
-    spec.rows_built++;
-    if (relrow > spec.relrow_max)
-        spec.relrow_max = relrow;
+    shape.rows_built++;
+    if (relrow > shape.relrow_max)
+        shape.relrow_max = relrow;
     if (relrow >= ROW_SLOTS)
         return 0;   // no storage: the list must never ask
     GUI_CreateLabelBox(&rows_label[relrow], 0, y, 30, 4, &plain, nullptr, nullptr, "");
-    if (spec.selectable_every && absrow % spec.selectable_every == 0)
+    if (shape.selectable_every && absrow % shape.selectable_every == 0)
         GUI_CreateTextSelectPlate(&rows_sel[relrow], 40, y, 40, 4, &plain, nullptr,
             [](guiObject_t *, int, void *) -> const char * { return ""; },
             (void *)(intptr_t)absrow);
@@ -377,7 +377,7 @@ int abs_row(guiObject_t *obj)
 
 guiObject_t *make_list(int items, int every, int height, int row_height)
 {
-    spec = {items, every, -1, 0};
+    shape = {items, every, -1, 0};
     return GUI_CreateScrollable(&list, 0, 0, 128, height, row_height, items, spec_row, nullptr,
                                 nullptr, nullptr);
 }
@@ -429,7 +429,7 @@ TEST_F(GuiWidgets, VisibleRowsAreCappedAtTheRowSlots)
         press(BUT_DOWN);
         ASSERT_EQ(abs_row(GUI_GetSelected()), row);
     }
-    EXPECT_LT(spec.relrow_max, ROW_SLOTS);
+    EXPECT_LT(shape.relrow_max, ROW_SLOTS);
     EXPECT_EQ(list.cur_row, 13);
 }
 
@@ -437,10 +437,10 @@ TEST_F(GuiWidgets, ZeroRowHeightIsNeverDividedBy)
 {
     make_list(10, 1, 40, 0);
     EXPECT_EQ(list.max_visible_rows, GUI_MAX_SCROLLABLE_ROWS);
-    EXPECT_LT(spec.relrow_max, ROW_SLOTS);
+    EXPECT_LT(shape.relrow_max, ROW_SLOTS);
     for (int i = 0; i < 12; i++)
         press(BUT_DOWN);
-    EXPECT_LT(spec.relrow_max, ROW_SLOTS);
+    EXPECT_LT(shape.relrow_max, ROW_SLOTS);
 }
 
 // A position saved on a longer list comes back clamped: no empty rows.

@@ -1,5 +1,5 @@
 // The real handset window under Xvfb: after the splash it shows the main page,
-// and the Return key opens the main menu in the LCD image.
+// and the keys lead through the menus and back in the LCD image.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
@@ -117,11 +117,28 @@ class WindowPages : public ::testing::Test {
     }
 };
 
-TEST_F(WindowPages, ReturnOpensTheMainMenu)
+// A key held as a finger would (the buttons are scanned every 5 ms), after
+// focusing the window.
+bool press_key(Window win, const char *key, double hold_s)
 {
-    Pbm main_page, menu;
-    ASSERT_TRUE(ReadPbm(std::string(TEST_SOURCE_DIR) + "/golden/pages_main.pbm", &main_page));
-    ASSERT_TRUE(ReadPbm(std::string(TEST_SOURCE_DIR) + "/golden/pages_menu_main.pbm", &menu));
+    std::string w = std::to_string(win);
+    std::string cmd = "xdotool windowfocus " + w + " && xdotool mousemove --window " + w +
+                      " 100 100 && xdotool keydown " + key + " && sleep " +
+                      std::to_string(hold_s) + " && xdotool keyup " + key;
+    return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+Pbm golden(const char *name)
+{
+    Pbm p;
+    EXPECT_TRUE(ReadPbm(std::string(TEST_SOURCE_DIR) + "/golden/" + name, &p)) << name;
+    return p;
+}
+
+// After the splash the main page of model1; then a journey through the
+// menus, each step judged by the LCD image against the headless goldens.
+TEST_F(WindowPages, MainPageThenTheMenusFollowTheKeys)
+{
     Window win = 0;
     ASSERT_TRUE(wait_for([&] {
         std::vector<Window> w = windows_of(dpy, pid);
@@ -132,15 +149,33 @@ TEST_F(WindowPages, ReturnOpensTheMainMenu)
 
     Pbm lcd;
     // The splash lasts 3.5 s, then the main page of model1.
-    EXPECT_TRUE(wait_for([&] { return grab_lcd(dpy, win, &lcd) && same(lcd, main_page); }, 30))
+    Pbm main_page = golden("pages_main.pbm");
+    ASSERT_TRUE(wait_for([&] { return grab_lcd(dpy, win, &lcd) && same(lcd, main_page); }, 30))
         << "the main page is not shown\n" << ReadFile(out);
-    // Focus, then Return held as a finger would: the buttons are scanned every 5 ms.
-    std::string w = std::to_string(win);
-    std::string cmd = "xdotool windowfocus " + w + " && xdotool mousemove --window " + w +
-                      " 100 100 && xdotool keydown Return && sleep 0.2 && xdotool keyup Return";
-    ASSERT_EQ(system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
-    EXPECT_TRUE(wait_for([&] { return grab_lcd(dpy, win, &lcd) && same(lcd, menu); }, 10))
-        << "the main menu did not appear";
+
+    struct Step {
+        const char *key;
+        double hold_s;
+        const char *shows;
+    };
+    const Step journey[] = {
+        {"Return", 0.2, "pages_menu_main.pbm"},
+        {"Return", 0.2, "pages_menu_model_advanced.pbm"},
+        {"Escape", 0.2, "pages_menu_main.pbm"},        // back, still on "Model menu"
+        {"Down", 0.2, nullptr},
+        {"Down", 0.2, "pages_menu_main_usb.pbm"},
+        {"Up", 0.2, nullptr},
+        {"Return", 0.2, "pages_menu_tx.pbm"},
+        {"Escape", 1.2, "pages_main.pbm"},             // a long Exit: the main page
+    };
+    for (const Step &s : journey) {
+        ASSERT_TRUE(press_key(win, s.key, s.hold_s)) << s.key;
+        if (!s.shows)
+            continue;
+        Pbm want = golden(s.shows);
+        EXPECT_TRUE(wait_for([&] { return grab_lcd(dpy, win, &lcd) && same(lcd, want); }, 10))
+            << "after " << s.key << " the LCD does not show " << s.shows;
+    }
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ void MIXER_SetDefaultLimit(struct Limit *limit);
 
 // ---- sounds asked for by beep and voice lines
 // The tick only queues sound numbers in a small lock-free ring (one producer:
-// the mixer pass; one consumer: the main loop). The main loop calls
-// MIXER_DrainSounds() on every pass; it hands each queued number, oldest
-// first, to MUSIC_Play. A full ring drops the newest request.
+// the mixer pass; one consumer: the main loop). AUDIO_CheckQueue calls
+// MIXER_DrainSounds() from the main loop's 100 ms step; it hands each queued
+// number, oldest first, to MUSIC_Play. A full ring drops the newest request.
 void MIXER_DrainSounds();
 int MIXER_NextSound();              // pops one queued sound number, -1 when empty
 

@@ -1,26 +1,19 @@
 // Arbitrary bytes as a bitmap file: header queries and drawing through
 // windows chosen from the first bytes.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "fuzz_support.h"
 #include "screen/128x64x1/lcd.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/fuzz_bmpXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
+    fuzz_enter_temp_dir("fuzz_bmp");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *fh = fopen("fuzz.bmp", "wb");
-    if (!fh)
+    if (!fuzz_write_file("fuzz.bmp", data, size))
         return 0;
-    fwrite(data, 1, size, fh);
-    fclose(fh);
     LCD_Clear(0);
     uint16_t w, h;
     LCD_ImageDimensions("fuzz.bmp", &w, &h);

@@ -1,26 +1,18 @@
 // Arbitrary bytes as a font file: selected, drawn and measured.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "fuzz_support.h"
 #include "screen/128x64x1/lcd.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/fuzz_fontXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0 || mkdir("media", 0755) != 0)
-        abort();
+    fuzz_enter_temp_dir("fuzz_font", "media");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *fh = fopen("media/fuzz.fon", "wb");
-    if (!fh)
+    if (!fuzz_write_file("media/fuzz.fon", data, size))
         return 0;
-    fwrite(data, 1, size, fh);
-    fclose(fh);
     FONT_Init();
     LCD_Clear(0);
     LCD_SetFont(FONT_GetFromString("fuzz"));

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "config/ini.h"
+#include "fuzz_support.h"
 
 static int check_pair(void *user, const char *section, const char *name, const char *value)
 {
@@ -24,12 +25,9 @@ static int check_pair(void *user, const char *section, const char *name, const c
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *fh = tmpfile();
+    FILE *fh = fuzz_input_file(data, size);
     if (!fh)
         return 0;
-    if (size)
-        fwrite(data, 1, size, fh);
-    rewind(fh);
     unsigned calls = 0;
     int result = ini_parse_file(fh, check_pair, &calls);
     fclose(fh);

@@ -1,28 +1,22 @@
 // The model file reader and writer on arbitrary file contents: every field
 // stays inside its record and range, and what the writer produces from the
 // result reads back without a failing line and is written again byte for byte.
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/ini.h"
 #include "config/model.h"
 #include "config/voice.h"
 #include "inputs.h"
 #include "protocol/protocol.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/fuzz_model_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-    mkdir("models", 0755);
-    int fd = open("/dev/null", O_WRONLY);
-    dup2(fd, 1);                      // the readers' diagnostics
+    fuzz_enter_temp_dir("fuzz_model_", "models");
+    fuzz_silence_stdout();            // the readers' diagnostics
     Transmitter.module_poweramp = 0x0F;
     voice_map[250].duration = 100;
     return 0;
@@ -60,12 +54,9 @@ static void check_model(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *fh = tmpfile();
+    FILE *fh = fuzz_input_file(data, size);
     if (!fh)
         return 0;
-    if (size)
-        fwrite(data, 1, size, fh);
-    rewind(fh);
     PROTOCOL_DeInit();
     clear_model(1);
     PROTOCOL_Load(1);
@@ -92,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n1 != n2 || memcmp(first, second, n1) != 0)
         abort();                      // a written file reads back to the same file
     // The layout reader alone, as layout files are read.
-    fh = tmpfile();
-    if (size)
-        fwrite(data, 1, size, fh);
-    rewind(fh);
+    fh = fuzz_input_file(data, size);
+    if (!fh)
+        return 0;
     ini_parse_file(fh, CONFIG_LayoutIniHandler, &Model);
     fclose(fh);
     check_model();

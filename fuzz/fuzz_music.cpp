@@ -4,14 +4,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/tx_record.h"
 #include "config/voice.h"
 #include "extended_audio.h"
 #include "music.h"
+#include "fuzz_support.h"
 
 static void setup_once(void)
 {
@@ -19,30 +17,20 @@ static void setup_once(void)
     if (done)
         return;
     done = true;
-    char dir[] = "/tmp/fuzz_musicXXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-    mkdir("media", 0755);
+    fuzz_enter_temp_dir("fuzz_music", "media");
     clear_transmitter();
     Transmitter.audio_player = AUDIO_DF_PLAYER;
     Transmitter.audio_vol = 10;
     for (int i = 0; i < MAX_VOICEMAP_ENTRIES; i++)
         voice_map[i] = {(uint16_t)i, (uint16_t)(i % 7 ? 100 : 0)};
-    // The diagnostics are not the point here.
-    int fd = open("/dev/null", O_WRONLY);
-    if (fd >= 0)
-        dup2(fd, 1);
+    fuzz_silence_stdout();   // the diagnostics are not the point here
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     setup_once();
-    FILE *fh = fopen("media/sound.ini", "w");
-    if (!fh)
+    if (!fuzz_write_file("media/sound.ini", data, size))
         return 0;
-    if (size)
-        fwrite(data, 1, size, fh);
-    fclose(fh);
     for (uint16_t m = 0; m <= MUSIC_TOTAL; m++) {
         AUDIO_ClearQueue();
         MUSIC_Play(m);

@@ -1,33 +1,26 @@
 // "tx.ini" on arbitrary contents: the record takes no more than its fields,
 // and the writer's file reads back to the same record.
-#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "config/ini.h"
 #include "config/tx.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/fuzz_tx_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        abort();
-    int fd = open("/dev/null", O_WRONLY);
-    dup2(fd, 1);
+    fuzz_enter_temp_dir("fuzz_tx_");
+    fuzz_silence_stdout();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FILE *fh = tmpfile();
+    FILE *fh = fuzz_input_file(data, size);
     if (!fh)
         return 0;
-    if (size)
-        fwrite(data, 1, size, fh);
-    rewind(fh);
     clear_transmitter();
     ini_parse_file(fh, CONFIG_TxIniHandler, &Transmitter);
     fclose(fh);

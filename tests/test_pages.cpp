@@ -28,6 +28,7 @@
 #include "target/common/emu/fs.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/headless/headless.h"
+#include "telemetry.h"
 #include "timer.h"
 
 namespace {
@@ -465,6 +466,157 @@ TEST_F(Pages, BadLayoutDrawsWhatFits)
     });
     run_ms(200);
     ExpectGolden("pages_main_bad_layout.pbm");
+}
+
+// model1's layout holds 13 elements; index 13 is the first free place.
+void add_element(int i, unsigned x, unsigned y, unsigned type, uint8_t src)
+{
+    struct elem *e = &Model.pagecfg2.elem[i];
+    memset(e, 0, sizeof(*e));
+    e->blob[0] = (uint8_t)x;
+    e->blob[1] = (uint8_t)(((x >> 8) & 1) | (y << 1));
+    e->blob[2] = (uint8_t)(((y >> 7) & 3) | (type << 2));
+    e->src = src;
+}
+
+const char *label_text(guiLabel_t &l)
+{
+    return l.strCallback(&l.header, l.cb_data);
+}
+
+int32_t bar_value(const guiBarGraph_t &b)
+{
+    return b.CallBack(b.cb_data);
+}
+
+void aileron_step(char key)
+{
+    char text[2] = {key, 0};
+    GUI_KeyDown(key, text, 0);
+    GUI_KeyUp(key, text, 0);
+    run_ms(200);
+}
+
+// A stick step is 20 %: "r" moves the aileron stick (Ch2 of model1) up, "f" down.
+TEST_F(Pages, ChannelBoxesBarsAndTrimsFollowTheirSources)
+{
+    BootToMain();
+    add_element(13, 60, 12, ELEM_SMALLBOX, BOX_SRC_CHAN1 + 2);   // Ch3: throttle at its minimum
+    add_element(14, 60, 24, ELEM_SMALLBOX, BOX_SRC_CHAN1 + 1);   // Ch2: aileron
+    add_element(15, 56, 12, ELEM_BAR, 2);                        // Ch2
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    run_ms(200);
+    union mainpage_elem *o = gui_objs.u.mainpage.elem;
+    EXPECT_STREQ(label_text(o[13].box), "-100%");
+    EXPECT_STREQ(label_text(o[14].box), "  0%");
+    EXPECT_EQ(bar_value(o[15].bar), 0);
+    aileron_step('r');
+    EXPECT_STREQ(label_text(o[14].box), " 20%");
+    EXPECT_EQ(bar_value(o[15].bar), 2000);
+    aileron_step('f');
+    aileron_step('f');
+    EXPECT_STREQ(label_text(o[14].box), "-20%");
+    EXPECT_EQ(bar_value(o[15].bar), -2000);
+    // Element 0 is the V-trim of trim 2 (TRIMLV+, step code 10: one unit a
+    // press); the bar shows the trim's value x 100.
+    EXPECT_EQ(bar_value(o[0].bar), 0);
+    GUI_KeyDown('Q', "Q", 1);   // TRIMLV+
+    run_ms(100);
+    GUI_KeyUp('Q', "Q", 1);
+    run_ms(200);
+    EXPECT_EQ(bar_value(o[0].bar), 100);
+}
+
+// A toggle on a source that is not a switch: position 1 while its value is above 0.
+TEST_F(Pages, ToggleOnAStickShowsPositionOneAboveCentre)
+{
+    BootToMain();
+    struct elem *e = &Model.pagecfg2.elem[6];   // the HOLD toggle, icons 4 and 5
+    e->src = INP_AILERON;
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    run_ms(200);
+    const guiImage_t &img = gui_objs.u.mainpage.elem[6].img;
+    EXPECT_EQ(img.x_off, 4 * 8);
+    aileron_step('r');
+    EXPECT_EQ(img.x_off, 5 * 8);
+    e->extra[0] = 0;
+    aileron_step('f');
+    EXPECT_TRUE(img.header.flags & OBJ_HIDDEN);   // position 0 has no icon now
+    aileron_step('r');
+    EXPECT_FALSE(img.header.flags & OBJ_HIDDEN);
+}
+
+struct ElemCase {
+    unsigned type;
+    uint16_t w, h;
+    const char *name;
+};
+class ElementTypes : public Pages, public ::testing::WithParamInterface<ElemCase> {};
+
+TEST_P(ElementTypes, EachTypeHasItsSizeAndName)
+{
+    uint16_t w = 999, h = 999;
+    GetElementSize(GetParam().type, &w, &h);
+    EXPECT_EQ(w, GetParam().w);
+    EXPECT_EQ(h, GetParam().h);
+    EXPECT_STREQ(GetElemName(GetParam().type), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ElementTypes, ::testing::Values(
+    ElemCase{ELEM_SMALLBOX, 48, 10, "Small-box"}, ElemCase{ELEM_BIGBOX, 48, 14, "Big-box"},
+    ElemCase{ELEM_TOGGLE, 8, 11, "Toggle"}, ElemCase{ELEM_BAR, 4, 24, "Bargraph"},
+    ElemCase{ELEM_VTRIM, 4, 49, "V-trim"}, ElemCase{ELEM_HTRIM, 49, 4, "H-trim"},
+    ElemCase{ELEM_MODELICO, 52, 36, "Model"}, ElemCase{ELEM_BATTERY, 26, 6, "Battery"},
+    ElemCase{ELEM_TXPOWER, 26, 6, "TxPower"}, ElemCase{9, 0, 0, ""}, ElemCase{15, 0, 0, ""}));
+
+// Big boxes count as small boxes, horizontal trims as vertical ones; the
+// first empty place ends the search.
+TEST_F(Pages, FindNextElementSearchesTheTypesGroupUpToTheEndOfTheList)
+{
+    BootToMain();
+    memset(Model.pagecfg2.elem, 0, sizeof(Model.pagecfg2.elem));
+    add_element(0, 1, 1, ELEM_BIGBOX, 1);
+    add_element(1, 1, 1, ELEM_TOGGLE, 1);
+    add_element(2, 1, 1, ELEM_SMALLBOX, 2);
+    add_element(3, 1, 1, ELEM_HTRIM, 1);
+    add_element(4, 1, 1, ELEM_VTRIM, 2);
+    add_element(6, 1, 1, ELEM_BAR, 1);   // after the empty place 5: not in the list
+    const struct { unsigned type; int from, found; } rows[] = {
+        {ELEM_SMALLBOX, 0, 0}, {ELEM_SMALLBOX, 1, 2}, {ELEM_BIGBOX, 1, 2}, {ELEM_BIGBOX, 3, -1},
+        {ELEM_VTRIM, 0, 3}, {ELEM_HTRIM, 4, 4}, {ELEM_TOGGLE, 0, 1}, {ELEM_BAR, 0, -1},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(MAINPAGE_FindNextElem(r.type, r.from), r.found) << r.type << " from " << r.from;
+}
+
+TEST_F(Pages, WidgetLocationOfAnElement)
+{
+    BootToMain();
+    struct elem e;
+    uint16_t x = 0, y = 0, w = 0, h = 0;
+    ELEM_SetPos(&e, 62, 25, ELEM_BAR);
+    ASSERT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 62);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 24);
+    ELEM_SetPos(&e, 0, 0, ELEM_BAR);     // an empty place
+    EXPECT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 0);
+    ELEM_SetPos(&e, 10, 10, 9);          // no such type
+    EXPECT_EQ(GetWidgetLoc(&e, &x, &y, &w, &h), 0);
+}
+
+TEST_F(Pages, BoxSourceNamesTimersTelemetryAndChannels)
+{
+    BootToMain();
+    char str[TELEM_STR_LEN];
+    const struct { int src; const char *name; } rows[] = {
+        {1, "Timer1"}, {4, "Timer4"}, {33, "Ch1"}, {44, "Ch12"}, {45, "Virt1"}, {54, "Virt10"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_STREQ(GetBoxSource(str, r.src), r.name) << r.src;
+        EXPECT_STREQ(GetBoxSourceReal(str, r.src), r.name) << r.src;
+    }
 }
 
 // ---------------------------------------------------------------- dialogs

@@ -14,6 +14,8 @@
 #include "extended_audio.h"
 #include "target/common/emu/power.h"
 #include "target/common/headless/headless.h"
+#include "headless_run.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,14 +23,8 @@ class Battery : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/battery_dataXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        getcwd(old_cwd_, sizeof(old_cwd_));
-        chdir(dir_.c_str());
-        mkdir("media", 0755);
-        FILE *fh = fopen("media/sound.ini", "w");
-        fputs("[batt_alarm]\nc2=100\n", fh);
-        fclose(fh);
+        ASSERT_TRUE(dir_.Enter("battery_data", {"media"}));
+        WriteFile("media/sound.ini", "[batt_alarm]\nc2=100\n");
         HEADLESS_Install();
         clear_model(1);
         clear_transmitter();   // levels 4100 / 3900 mV, every 30 s, no voice
@@ -41,9 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        chdir(old_cwd_);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        system(cmd.c_str());
+        dir_.Leave();
     }
     // The desktop supply always reads the same voltage: a battery at mv against
     // the given levels is that supply against levels moved by the difference.
@@ -69,8 +63,7 @@ protected:
         return beeps;
     }
 
-    std::string dir_;
-    char old_cwd_[4096];
+    ScratchDir dir_;
     uint32_t now_;
 };
 

@@ -2,7 +2,6 @@
 // with its diagnostics, round trips, hostile files and atomic saves.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -13,13 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "buttons.h"
 #include "headless_run.h"
+#include "scratch_dir.h"
 #include "config/ini.h"
 #include "config/model.h"
 #include "config/tx.h"
@@ -33,64 +31,20 @@
 
 namespace {
 
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void Spit(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
 std::string Fixture(const std::string &name)
 {
-    return Slurp(std::string(TEST_SOURCE_DIR) + "/fixtures/config/" + name);
-}
-
-void RemoveTree(const std::string &path)
-{
-    DIR *d = opendir(path.c_str());
-    if (d) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n == "." || n == "..")
-                continue;
-            std::string p = path + "/" + n;
-            struct stat st;
-            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-                chmod(p.c_str(), 0755);
-                RemoveTree(p);
-            } else {
-                unlink(p.c_str());
-            }
-        }
-        closedir(d);
-    }
-    rmdir(path.c_str());
+    return ReadFile(std::string(TEST_SOURCE_DIR) + "/fixtures/config/" + name);
 }
 
 // Each test runs in a fresh data directory with the handset's hardware
 // defaults (every module fitted with an amplifier, both extra switches).
 class ModelStore : public ::testing::Test {
 protected:
-    std::string dir, old_cwd;
+    ScratchDir dir;
 
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-        old_cwd = cwd;
-        char tmpl[] = "/tmp/ostrevane_model_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        for (const char *d : { "models", "layout", "template", "modelico", "media" })
-            mkdir(d, 0755);
+        ASSERT_TRUE(dir.Enter("ostrevane_model_", { "models", "layout", "template", "modelico", "media" }));
         clear_transmitter();
         CHAN_SetSwitchCfg("3x2");
         MCU_InitModules();
@@ -106,14 +60,13 @@ protected:
     void TearDown() override
     {
         PROTOCOL_DeInit();
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-        RemoveTree(dir);
+        ASSERT_TRUE(dir.Leave());
     }
 
     // Loads text as model slot n and returns what the store prints.
     std::string Load(const std::string &text, int n = 1)
     {
-        Spit("models/model" + std::to_string(n) + ".ini", text);
+        WriteFile("models/model" + std::to_string(n) + ".ini", text);
         testing::internal::CaptureStdout();
         CONFIG_ReadModel(n);
         return testing::internal::GetCapturedStdout();
@@ -123,7 +76,7 @@ protected:
         testing::internal::CaptureStdout();
         EXPECT_EQ(CONFIG_WriteModel(n), 1);
         testing::internal::GetCapturedStdout();
-        return Slurp("models/model" + std::to_string(n) + ".ini");
+        return ReadFile("models/model" + std::to_string(n) + ".ini");
     }
 };
 
@@ -486,7 +439,7 @@ TEST_F(ModelStore, SlotWithoutNameIsNamedAndCountsAsChanged)
 
 TEST_F(ModelStore, DefaultLayoutOnlyWhenTheFileHasNone)
 {
-    Spit("layout/default.ini", "[gui-128x64]\nBattery=10,20\nquickpage1=Timers\n");
+    WriteFile("layout/default.ini", "[gui-128x64]\nBattery=10,20\nquickpage1=Timers\n");
     Load("name=a\n");
     EXPECT_EQ(Model.pagecfg2.elem[0].blob[0], 10);
     EXPECT_EQ(Model.pagecfg2.quickpage[0], 8);
@@ -507,7 +460,7 @@ TEST_F(ModelStore, ProtocolWithoutAmplifierLoadsAt150mW)
 
 TEST_F(ModelStore, ResetKeepsTheSlotAndNamesTheModel)
 {
-    Spit("models/default.ini", "name=Base\n[radio]\nprotocol=VUZE\n[trim1]\nsrc=AIL\n");
+    WriteFile("models/default.ini", "name=Base\n[radio]\nprotocol=VUZE\n[trim1]\nsrc=AIL\n");
     Load("name=Old\n", 5);
     CONFIG_ResetModel();
     EXPECT_EQ(CONFIG_GetCurrentModel(), 5);
@@ -518,7 +471,7 @@ TEST_F(ModelStore, ResetKeepsTheSlotAndNamesTheModel)
 
 TEST_F(ModelStore, TemplateReplacesMixingAndKeepsIdentity)
 {
-    Spit("template/t.ini", "name=Template\n[mixer]\nsrc=THR\ndest=Ch1\n[channel1]\ntemplate=simple\n"
+    WriteFile("template/t.ini", "name=Template\n[mixer]\nsrc=THR\ndest=Ch1\n[channel1]\ntemplate=simple\n"
                            "[trim2]\nsrc=ELE\n");
     Load("name=Mine\n[radio]\nprotocol=VUZE\n[timer1]\ntype=countdown\ntime=60\n"
          "[telemalarm1]\nsource=Volt1\nvalue=5\n[channel2]\nreverse=1\ntemplate=simple\n"
@@ -548,7 +501,7 @@ TEST_F(ModelStore, IconsResolveAndAreValidated)
     EXPECT_EQ(CONFIG_ParseIconName(name, "..bmp"), 0);
     strcpy(Model.icon, "modelico/abc.bmp");
     EXPECT_STREQ(CONFIG_GetCurrentIcon(), "media/noicon.bmp");
-    Spit("modelico/abc.bmp", "BM");
+    WriteFile("modelico/abc.bmp", "BM");
     EXPECT_STREQ(CONFIG_GetCurrentIcon(), "modelico/abc.bmp");
     Model.icon[0] = '\0';
     Model.type = MODELTYPE_PLANE;
@@ -562,14 +515,14 @@ TEST_F(ModelStore, SaveIfNeededWritesOnlyChangesAndKeepsWriting)
 {
     Load("name=Keep\n");
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 1);
-    EXPECT_EQ(Slurp("models/model1.ini"), "name=Keep\n");    // unchanged: not written
+    EXPECT_EQ(ReadFile("models/model1.ini"), "name=Keep\n");    // unchanged: not written
     Model.trims[0].value[0] = 5;
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 1);
-    std::string first = Slurp("models/model1.ini");
+    std::string first = ReadFile("models/model1.ini");
     EXPECT_NE(first, "name=Keep\n");
     unlink("models/model1.ini");
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 1);                   // still counts as changed
-    EXPECT_EQ(Slurp("models/model1.ini"), first);
+    EXPECT_EQ(ReadFile("models/model1.ini"), first);
 }
 
 TEST_F(ModelStore, HiddenFailsafeValueIsNotCarried)
@@ -639,7 +592,7 @@ TEST_P(ModelHostile, LoadsWithinTheRecordAndSavesReadably)
     }
     EXPECT_LT((unsigned)Model.protocol, (unsigned)PROTOCOL_COUNT);
     EXPECT_LE(Model.num_ppmin & 0x3F, 63);
-    EXPECT_EQ(Slurp("models/model1.ini"), text);   // loading never rewrites the file
+    EXPECT_EQ(ReadFile("models/model1.ini"), text);   // loading never rewrites the file
     // What the program writes from it reads back to the same file.
     std::string saved = Save(2);
     Load(saved, 2);
@@ -652,7 +605,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ModelHostile, ::testing::ValuesIn(kHostile),
 TEST_F(ModelStore, DirectoryInPlaceOfTheModelFileIsNeverReplaced)
 {
     mkdir("models/model1.ini", 0755);
-    Spit("models/model1.ini/keep", "user data");
+    WriteFile("models/model1.ini/keep", "user data");
     testing::internal::CaptureStdout();
     CONFIG_ReadModel(1);
     std::string out = testing::internal::GetCapturedStdout();
@@ -662,13 +615,13 @@ TEST_F(ModelStore, DirectoryInPlaceOfTheModelFileIsNeverReplaced)
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 0);
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Not saving over unreadable model file: models/model1.ini\n"), std::string::npos);
-    EXPECT_EQ(Slurp("models/model1.ini/keep"), "user data");
+    EXPECT_EQ(ReadFile("models/model1.ini/keep"), "user data");
 }
 
 TEST_F(ModelStore, UnreadableModelFileIsNeverOverwrittenByTheStandIn)
 {
     // Too many open files: the file exists but cannot be opened.
-    Spit("models/model1.ini", "name=Precious\n");
+    WriteFile("models/model1.ini", "name=Precious\n");
     testing::internal::CaptureStdout();
     struct rlimit old, low;
     getrlimit(RLIMIT_NOFILE, &old);
@@ -685,7 +638,7 @@ TEST_F(ModelStore, UnreadableModelFileIsNeverOverwrittenByTheStandIn)
     Model.trims[0].value[0] = 1;
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Slurp("models/model1.ini"), "name=Precious\n");
+    EXPECT_EQ(ReadFile("models/model1.ini"), "name=Precious\n");
     // Once it reads again, saving works as usual.
     Load("name=Precious\n");
     Model.trims[0].value[0] = 1;
@@ -710,7 +663,7 @@ TEST_F(ModelStore, FailedWriteKeepsTheOldFileAndTheChange)
     int status;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Slurp("models/model1.ini"), "name=Old\n");
+    EXPECT_EQ(ReadFile("models/model1.ini"), "name=Old\n");
     EXPECT_NE(access("models/model1.ini.tmp", F_OK), 0);
 }
 
@@ -718,7 +671,7 @@ TEST_F(ModelStore, ReadOnlyDirectoryFailsTheSaveAndKeepsTheFile)
 {
     Load("name=Old\n");
     Model.trims[0].value[0] = 9;
-    chmod(dir.c_str(), 0755);
+    chmod(dir.path().c_str(), 0755);
     chmod("models", 0555);
     struct passwd *nobody = getpwnam("nobody");
     if (!nobody)
@@ -737,7 +690,7 @@ TEST_F(ModelStore, ReadOnlyDirectoryFailsTheSaveAndKeepsTheFile)
     waitpid(pid, &status, 0);
     chmod("models", 0755);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(Slurp("models/model1.ini"), "name=Old\n");
+    EXPECT_EQ(ReadFile("models/model1.ini"), "name=Old\n");
 }
 
 TEST_F(ModelStore, KillDuringSaveLeavesOldOrNewFileWhole)
@@ -755,7 +708,7 @@ TEST_F(ModelStore, KillDuringSaveLeavesOldOrNewFileWhole)
     strcpy(Model.name, "Version B");
     std::string b = Save(8);
     ASSERT_GT(a.size(), 4000u);
-    Spit("models/model1.ini", a);
+    WriteFile("models/model1.ini", a);
     for (int round = 0; round < 25; round++) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -771,7 +724,7 @@ TEST_F(ModelStore, KillDuringSaveLeavesOldOrNewFileWhole)
         kill(pid, SIGKILL);
         int status;
         waitpid(pid, &status, 0);
-        std::string now = Slurp("models/model1.ini");
+        std::string now = ReadFile("models/model1.ini");
         EXPECT_TRUE(now == a || now == b) << "round " << round << " size " << now.size();
     }
 }
@@ -829,7 +782,7 @@ TEST_F(ShippedData, EveryModelFileIsAlreadyInTheWritersForm)
 {
     for (int n = 1; n <= 10; n++) {
         std::string path = "models/model" + std::to_string(n) + ".ini";
-        std::string shipped = Slurp(path);
+        std::string shipped = ReadFile(path);
         ASSERT_FALSE(shipped.empty()) << path;
         ExpectReadsCleanly(path);
         testing::internal::CaptureStdout();
@@ -840,18 +793,18 @@ TEST_F(ShippedData, EveryModelFileIsAlreadyInTheWritersForm)
         testing::internal::CaptureStdout();
         EXPECT_EQ(CONFIG_WriteModel(n), 1);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(Slurp(path), shipped) << path;
+        EXPECT_EQ(ReadFile(path), shipped) << path;
     }
     // The default model has no name and no layout of its own (a reset names
     // it after its slot, and the default layout fills in at every load), so
     // the file itself is read and written, without the store's load steps.
-    std::string shipped = Slurp("models/default.ini");
+    std::string shipped = ReadFile("models/default.ini");
     ASSERT_FALSE(shipped.empty());
     ExpectReadsCleanly("models/default.ini");
     testing::internal::CaptureStdout();
     EXPECT_EQ(CONFIG_WriteModel(0), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Slurp("models/default.ini"), shipped);
+    EXPECT_EQ(ReadFile("models/default.ini"), shipped);
 }
 
 TEST_F(ShippedData, TemplatesApplyWithoutDiagnostics)
@@ -872,24 +825,19 @@ TEST_F(ShippedData, TemplatesApplyWithoutDiagnostics)
 // changed by delta.
 std::string CanonicalWithTrim(const std::string &model_file, int trim, int delta)
 {
-    char tmpl[] = "/tmp/ostrevane_canon_XXXXXX";
-    EXPECT_TRUE(mkdtemp(tmpl));
-    char cwd[4096];
-    EXPECT_TRUE(getcwd(cwd, sizeof(cwd)));
-    EXPECT_EQ(chdir(tmpl), 0);
-    mkdir("models", 0755);
+    ScratchDir dir;
+    EXPECT_TRUE(dir.Enter("ostrevane_canon_", { "models" }));
     clear_transmitter();
     MCU_InitModules();
     Transmitter.module_poweramp = 0x0F;
-    Spit("models/model1.ini", model_file);
+    WriteFile("models/model1.ini", model_file);
     testing::internal::CaptureStdout();
     CONFIG_ReadModel(1);
     Model.trims[trim].value[0] = (int8_t)(Model.trims[trim].value[0] + delta);
     CONFIG_WriteModel(1);
     testing::internal::GetCapturedStdout();
-    std::string text = Slurp("models/model1.ini");
-    EXPECT_EQ(chdir(cwd), 0);
-    RemoveTree(tmpl);
+    std::string text = ReadFile("models/model1.ini");
+    EXPECT_TRUE(dir.Leave());
     return text;
 }
 
@@ -897,8 +845,8 @@ TEST(ModelEndToEnd, TrimPressThenPowerSavesTheTrimAndNothingElse)
 {
     HeadlessRun r = RunHeadless("wait 5000\npress TRIMLV+\nwait 500\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    std::string shipped = Slurp(TestDataDir() + "/models/model1.ini");
-    std::string saved = Slurp(r.Data() + "/models/model1.ini");
+    std::string shipped = ReadFile(TestDataDir() + "/models/model1.ini");
+    std::string saved = ReadFile(r.Data() + "/models/model1.ini");
     ASSERT_FALSE(shipped.empty());
     EXPECT_NE(saved, shipped);
     // Trim 2 (the left vertical stick, step 10 = one unit a press) moved by 1.
@@ -916,7 +864,7 @@ TEST(ModelEndToEnd, EndingTheScriptWithoutPowerSavesNothing)
 {
     HeadlessRun r = RunHeadless("wait 5000\npress TRIMLV+\nwait 500\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(Slurp(r.Data() + "/models/model1.ini"), Slurp(TestDataDir() + "/models/model1.ini"));
+    EXPECT_EQ(ReadFile(r.Data() + "/models/model1.ini"), ReadFile(TestDataDir() + "/models/model1.ini"));
     EXPECT_NE(access((r.Data() + "/tx.ini").c_str(), F_OK), 0);
 }
 

@@ -18,6 +18,8 @@
 #include "extended_audio.h"
 #include "music.h"
 #include "target/common/headless/headless.h"
+#include "headless_run.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -65,11 +67,7 @@ class MusicPlayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/music_dataXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        getcwd(old_cwd_, sizeof(old_cwd_));
-        chdir(dir_.c_str());
-        mkdir("media", 0755);
+        ASSERT_TRUE(dir_.Enter("music_data", {"media"}));
         HEADLESS_Install();
         clear_model(1);
         clear_transmitter();
@@ -86,15 +84,11 @@ protected:
     }
     void TearDown() override
     {
-        chdir(old_cwd_);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        system(cmd.c_str());
+        dir_.Leave();
     }
     void sound_file(const std::string &text)
     {
-        FILE *fh = fopen("media/sound.ini", "w");
-        fputs(text.c_str(), fh);
-        fclose(fh);
+        WriteFile("media/sound.ini", text);
     }
     void voice_on()
     {
@@ -119,8 +113,7 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
-    std::string dir_;
-    char old_cwd_[4096];
+    ScratchDir dir_;
     uint32_t now_;
 };
 

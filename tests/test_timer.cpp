@@ -20,6 +20,8 @@
 #include "target/common/emu/gui_state.h"
 #include "target/common/headless/headless.h"
 #include "timer.h"
+#include "headless_run.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -99,14 +101,8 @@ class Timers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/timer_dataXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        getcwd(old_cwd_, sizeof(old_cwd_));
-        chdir(dir_.c_str());
-        mkdir("media", 0755);
-        FILE *fh = fopen("media/sound.ini", "w");
-        fputs("[alarm1]\nc1=100\n[inactivity_alarm]\nd1=100\n[timer_warning]\ne1=100\n", fh);
-        fclose(fh);
+        ASSERT_TRUE(dir_.Enter("timer_data", {"media"}));
+        WriteFile("media/sound.ini", "[alarm1]\nc1=100\n[inactivity_alarm]\nd1=100\n[timer_warning]\ne1=100\n");
 
         HEADLESS_Install();
         clear_model(1);
@@ -130,9 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        chdir(old_cwd_);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        system(cmd.c_str());
+        dir_.Leave();
     }
 
     // One 100 ms main-loop step: the timers, then the voice queue.
@@ -163,8 +157,7 @@ protected:
         return seen;
     }
 
-    std::string dir_;
-    char old_cwd_[4096];
+    ScratchDir dir_;
     uint32_t now_;
     StdoutTap tap_;
 };
@@ -363,23 +356,6 @@ TEST_F(Timers, InactivityAlarmAfterTheLimitThenEveryTenSeconds)
 // ------------------------------------------------------------ end to end
 namespace {
 
-std::string run_headless(const std::string &dir, const std::string &script)
-{
-    std::string path = dir + "/script.txt";
-    FILE *fh = fopen(path.c_str(), "w");
-    fputs(script.c_str(), fh);
-    fclose(fh);
-    std::string cmd = "cd '" + dir + "' && '" TEST_PROGRAM "' --headless script.txt 2>&1";
-    FILE *p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // Rows y0..y1-1 and byte columns of a 128x64 P4 image.
 std::string crop_pbm(const std::string &path, int y0, int y1, int byte0, int byte1)
 {
@@ -408,32 +384,19 @@ std::string crop_pbm(const std::string &path, int y0, int y1, int byte0, int byt
 
 TEST(TimerHeadless, SwitchedTimersShowTheirTimesAfter70Seconds)
 {
-    char tmpl[] = "/tmp/timer_e2eXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string copy = "mkdir -p '" + dir + "/filesystem' && cp -r '" TEST_DATA_DIR "' '" + dir + "/filesystem/'";
-    ASSERT_EQ(system(copy.c_str()), 0);
     // The shipped model runs both timers from the throttle channel: raise the
     // throttle to the centre after the splash, then let 70 seconds pass.
-    std::string out = run_headless(dir, "wait 5000\nkey q 5\nwait 70000\nscreen timers.pbm\n");
+    HeadlessRun r = RunHeadless("wait 5000\nkey q 5\nwait 70000\nscreen timers.pbm\n");
+    std::string out = r.out + r.err;
     EXPECT_NE(out.find("beep\n"), std::string::npos) << "the start-up tune";
 
     // The two timer boxes of the main page: countdown 5:00 -> 03:50, stopwatch 01:09.
-    std::string boxes = crop_pbm(dir + "/timers.pbm", 12, 40, 8, 14);
+    std::string boxes = crop_pbm(r.dir + "/timers.pbm", 12, 40, 8, 14);
     ASSERT_FALSE(boxes.empty()) << out;
     std::string golden = TEST_SOURCE_DIR "/golden/timer_boxes_70s.pbm";
-    if (getenv("UPDATE_GOLDEN")) {
-        FILE *fh = fopen(golden.c_str(), "wb");
-        fwrite(boxes.data(), 1, boxes.size(), fh);
-        fclose(fh);
-    }
-    FILE *fh = fopen(golden.c_str(), "rb");
-    ASSERT_NE(fh, nullptr) << "no golden image; run with UPDATE_GOLDEN=1";
-    std::string expect;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fh)) > 0)
-        expect.append(buf, n);
-    fclose(fh);
+    if (getenv("UPDATE_GOLDEN"))
+        WriteFile(golden, boxes);
+    std::string expect = ReadFile(golden);
+    ASSERT_FALSE(expect.empty()) << "no golden image; run with UPDATE_GOLDEN=1";
     EXPECT_EQ(boxes, expect) << "timer boxes differ from " << golden;
-    system(("rm -rf '" + dir + "'").c_str());
 }

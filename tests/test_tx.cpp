@@ -2,7 +2,6 @@
 // diagnostics, save-if-changed, failed and hostile files.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdlib.h>
@@ -12,30 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "config/tx.h"
 #include "config/voice.h"
 #include "misc.h"
+#include "headless_run.h"
+#include "scratch_dir.h"
 
 namespace {
-
-std::string Slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-void Spit(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
 
 const char kDefaultFile[] =
     "current_model=1\nlanguage=0\nmusic_shutdown=0\nmode=2\nbrightness=5\ncontrast=5\nvolume=10\n"
@@ -49,24 +34,12 @@ const char kDefaultFile[] =
 
 class TxFile : public ::testing::Test {
 protected:
-    std::string dir, old_cwd;
+    ScratchDir dir;
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-        old_cwd = cwd;
-        char tmpl[] = "/tmp/ostrevane_tx_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        mkdir("media", 0755);
+        ASSERT_TRUE(dir.Enter("ostrevane_tx_", {"media"}));
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_TRUE(dir.Leave()); }
     std::string LoadTx()
     {
         testing::internal::CaptureStdout();
@@ -92,12 +65,12 @@ TEST_F(TxFile, FreshFileHoldsEveryDefaultInWriterForm)
     testing::internal::CaptureStdout();
     EXPECT_EQ(CONFIG_WriteTx(), 1);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Slurp("tx.ini"), kDefaultFile);
+    EXPECT_EQ(ReadFile("tx.ini"), kDefaultFile);
 }
 
 TEST_F(TxFile, ReadsEveryKeyAndRoundTrips)
 {
-    Spit("tx.ini", "current_model=7\nlanguage=2\nmusic_shutdown=1\nmode=1\nbrightness=9\ncontrast=3\n"
+    WriteFile("tx.ini", "current_model=7\nlanguage=2\nmusic_shutdown=1\nmode=1\nbrightness=9\ncontrast=3\n"
                    "volume=4\naudio_vol=6\nvibration=1\npower_alarm=12\nbatt_alarm=4200\n"
                    "batt_critical=3700\nbatt_warning_interval=60\nsplash_delay=0\n"
                    "[calibrate3]\n  max=3800\n  min=200\n  zero=2000\n"
@@ -118,16 +91,16 @@ TEST_F(TxFile, ReadsEveryKeyAndRoundTrips)
     EXPECT_EQ(t.countdown_timer_settings.timeup_interval, 2000);
     EXPECT_EQ(t.telem, TELEMUNIT_FAREN | TELEMUNIT_FEET);
     EXPECT_EQ(t.telem_alert_interval, 30);
-    std::string before = Slurp("tx.ini");
+    std::string before = ReadFile("tx.ini");
     testing::internal::CaptureStdout();
     CONFIG_WriteTx();
     testing::internal::GetCapturedStdout();
-    std::string written = Slurp("tx.ini");
+    std::string written = ReadFile("tx.ini");
     LoadTx();
     testing::internal::CaptureStdout();
     CONFIG_WriteTx();
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Slurp("tx.ini"), written);
+    EXPECT_EQ(ReadFile("tx.ini"), written);
     EXPECT_NE(written.find("temp=farenheit\nlength=feet\n"), std::string::npos);
 }
 
@@ -162,7 +135,7 @@ TEST_F(TxFile, SavesOnceForOneChange)
     LoadTx();
     Transmitter.current_model = 4;
     EXPECT_EQ(SaveTx(), 1);
-    EXPECT_NE(Slurp("tx.ini").find("current_model=4\n"), std::string::npos);
+    EXPECT_NE(ReadFile("tx.ini").find("current_model=4\n"), std::string::npos);
     unlink("tx.ini");
     EXPECT_EQ(SaveTx(), 1);
     EXPECT_EQ(access("tx.ini", F_OK), -1);
@@ -183,7 +156,7 @@ TEST_F(TxFile, FailedSaveKeepsTheOldFileAndIsTriedAgain)
     EXPECT_EQ(access("tx.ini.tmp", F_OK), -1);
     rmdir("tx.ini");
     EXPECT_EQ(SaveTx(), 1);
-    EXPECT_NE(Slurp("tx.ini").find("contrast=8\n"), std::string::npos);
+    EXPECT_NE(ReadFile("tx.ini").find("contrast=8\n"), std::string::npos);
 }
 
 const char kNotSaving[] = "Not saving over unreadable settings file: tx.ini\n";
@@ -191,20 +164,20 @@ const char kNotSaving[] = "Not saving over unreadable settings file: tx.ini\n";
 TEST_F(TxFile, DirectoryInPlaceOfTxIniIsNeverReplaced)
 {
     mkdir("tx.ini", 0755);
-    Spit("tx.ini/keep", "user data");
+    WriteFile("tx.ini/keep", "user data");
     LoadTx();
     Transmitter.contrast = 8;
     std::string out;
     EXPECT_EQ(SaveTx(&out), 0);
     EXPECT_EQ(out, kNotSaving);
-    EXPECT_EQ(Slurp("tx.ini/keep"), "user data");
+    EXPECT_EQ(ReadFile("tx.ini/keep"), "user data");
     EXPECT_EQ(access("tx.ini.tmp", F_OK), -1);
 }
 
 TEST_F(TxFile, TxIniThatCannotBeOpenedIsNeverOverwrittenByTheDefaults)
 {
     // Too many open files: the file exists but cannot be opened.
-    Spit("tx.ini", "contrast=2\n");
+    WriteFile("tx.ini", "contrast=2\n");
     testing::internal::CaptureStdout();
     struct rlimit old, low;
     getrlimit(RLIMIT_NOFILE, &old);
@@ -224,12 +197,12 @@ TEST_F(TxFile, TxIniThatCannotBeOpenedIsNeverOverwrittenByTheDefaults)
     std::string out;
     EXPECT_EQ(SaveTx(&out), 0);
     EXPECT_EQ(out, kNotSaving);
-    EXPECT_EQ(Slurp("tx.ini"), "contrast=2\n");
+    EXPECT_EQ(ReadFile("tx.ini"), "contrast=2\n");
     // Once it reads again, saving works as usual.
     LoadTx();
     Transmitter.current_model = 4;
     EXPECT_EQ(SaveTx(), 1);
-    std::string saved = Slurp("tx.ini");
+    std::string saved = ReadFile("tx.ini");
     EXPECT_EQ(saved.rfind("current_model=4\n", 0), 0u) << saved;
     EXPECT_NE(saved.find("\ncontrast=2\n"), std::string::npos) << saved;
 }
@@ -239,9 +212,9 @@ TEST_F(TxFile, TxIniWithoutReadPermissionIsNeverOverwritten)
     struct passwd *nobody = getpwnam("nobody");
     if (!nobody)
         GTEST_SKIP() << "no unprivileged user to run as";
-    Spit("tx.ini", "contrast=2\n");
+    WriteFile("tx.ini", "contrast=2\n");
     chmod("tx.ini", 0200);
-    chmod(dir.c_str(), 0777);   // the save itself could replace the file
+    chmod(dir.path().c_str(), 0777);   // the save itself could replace the file
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -260,7 +233,7 @@ TEST_F(TxFile, TxIniWithoutReadPermissionIsNeverOverwritten)
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     chmod("tx.ini", 0644);
-    EXPECT_EQ(Slurp("tx.ini"), "contrast=2\n");
+    EXPECT_EQ(ReadFile("tx.ini"), "contrast=2\n");
 }
 
 TEST_F(TxFile, HostileFilesKeepTheDefaults)
@@ -279,14 +252,14 @@ TEST_F(TxFile, HostileFilesKeepTheDefaults)
         "current_model=3\nbatt_al",   // truncated
     };
     for (const std::string &f : files) {
-        Spit("tx.ini", f);
+        WriteFile("tx.ini", f);
         LoadTx();
         for (int i = 0; i < NUM_STICKS; i++)
             EXPECT_EQ(Transmitter.calibration[i].max | Transmitter.calibration[i].min, 0) << i;
-        EXPECT_EQ(Slurp("tx.ini"), f);
+        EXPECT_EQ(ReadFile("tx.ini"), f);
     }
     EXPECT_EQ(Transmitter.current_model, 3);
-    Spit("tx.ini", "batt_alarm=18446744073709551617\ncurrent_model=-1\n");
+    WriteFile("tx.ini", "batt_alarm=18446744073709551617\ncurrent_model=-1\n");
     LoadTx();
     EXPECT_EQ(Transmitter.batt_alarm, 1);       // 2^64 + 1 cut to 16 bits
     EXPECT_EQ(Transmitter.current_model, 255);  // -1 cut to 8 bits
@@ -301,13 +274,13 @@ TEST_F(TxFile, HostileFilesKeepTheDefaults)
 
 TEST_F(TxFile, LoadReadsHardwareThenTxThenVoice)
 {
-    Spit("hardware.ini", "voice=audiofx\n");
-    Spit("media/voice.ini", "[global]\n1=shutdown,1500\n");
+    WriteFile("hardware.ini", "voice=audiofx\n");
+    WriteFile("media/voice.ini", "[global]\n1=shutdown,1500\n");
     LoadTx();
     EXPECT_EQ(Transmitter.audio_player, AUDIO_AUDIOFX);
     EXPECT_EQ(voice_map[1].duration, 1500);
     // A broken voice map switches the player off after the checksum was taken.
-    Spit("media/voice.ini", "[global]\n1=shutdown,1500\nbad line\n");
+    WriteFile("media/voice.ini", "[global]\n1=shutdown,1500\nbad line\n");
     std::string out = LoadTx();
     EXPECT_NE(out.find("Failed to parse voice.ini\n"), std::string::npos);
     EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE);

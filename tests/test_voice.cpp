@@ -11,31 +11,20 @@
 
 #include "config/tx_record.h"
 #include "config/voice.h"
+#include "scratch_dir.h"
 
 namespace {
 
 class VoiceMapFile : public ::testing::Test {
 protected:
-    std::string dir, old_cwd;
+    ScratchDir dir;
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-        old_cwd = cwd;
-        char tmpl[] = "/tmp/ostrevane_voice_XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        mkdir("media", 0755);
+        ASSERT_TRUE(dir.Enter("ostrevane_voice_", {"media"}));
         clear_transmitter();
         Transmitter.audio_player = AUDIO_AUDIOFX;
     }
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_TRUE(dir.Leave()); }
     std::string Parse(const std::string &text)
     {
         std::ofstream("media/voice.ini") << text;

@@ -384,6 +384,23 @@ TEST_F(Pages, TelemetryBoxOfAProtocolWithoutTelemetryIsNegative)
                      sizeof(struct LabelDesc)), 0);
 }
 
+// Telemetry counts as fresh for one to two 5 s windows after an update.
+TEST_F(Pages, TelemetryBoxIsNormalWhileFreshAndNegativeOnceStale)
+{
+    BootToMain();
+    Model.pagecfg2.elem[3].src = BOX_SRC_TELEM1;   // the small box shows telemetry value 1
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    const guiLabel_t &box = gui_objs.u.mainpage.elem[3].box;
+    TELEMETRY_SetUpdated(1);
+    run_ms(200);
+    EXPECT_EQ(memcmp(&box.desc, &SMALLBOX_FONT, sizeof(box.desc)), 0);
+    run_ms(11000);
+    EXPECT_EQ(memcmp(&box.desc, &SMALLBOXNEG_FONT, sizeof(box.desc)), 0);
+    TELEMETRY_SetUpdated(1);
+    run_ms(200);
+    EXPECT_EQ(memcmp(&box.desc, &SMALLBOX_FONT, sizeof(box.desc)), 0);
+}
+
 TEST_F(Pages, BatteryBelowTheAlarmLevelUsesTheAlarmStyle)
 {
     BootToMain();

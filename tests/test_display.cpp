@@ -6,23 +6,22 @@
 
 #include "config/display.h"
 #include "headless_run.h"
+#include "lcd_image.h"
+#include "scratch_dir.h"
 #include "screen/128x64x1/lcd.h"
 
 class Theme : public ::testing::Test {
 protected:
-    TempDir dir{"screen_theme"};
-    char old_cwd[4096];
+    ScratchDir dir;
     void SetUp() override
     {
-        ASSERT_TRUE(getcwd(old_cwd, sizeof(old_cwd)));
-        mkdir((dir.path + "/media").c_str(), 0755);
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        ASSERT_TRUE(dir.Enter("screen_theme", {"media"}));
         FONT_Init();
     }
     void TearDown() override
     {
         FONT_Init();
-        ASSERT_EQ(chdir(old_cwd), 0);
+        ASSERT_TRUE(dir.Leave());
     }
     // Reads a theme file; returns what was printed.
     std::string read(const std::string &text)
@@ -167,20 +166,6 @@ protected:
     std::string read_output;
 };
 
-static void expect_golden(const std::string &name)
-{
-    TempDir dir("screen_text");
-    Pbm pbm;
-    pbm.width = 128;
-    pbm.height = 64;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 128; x++)
-            pbm.px.push_back(LCD_GetPixel(x, y) ? 1 : 0);
-    std::string path = dir.path + "/" + name;
-    ASSERT_TRUE(WritePbm(path, pbm));
-    ExpectScreenMatchesGolden(path, name);
-}
-
 TEST_F(ShippedTheme, ReadsCleanlyWithTheWorkingMetrics)
 {
     EXPECT_EQ(read_output, "");
@@ -249,7 +234,7 @@ TEST_F(ShippedTheme, FontsMatchGolden)
                                       : "AaBbGgJjQqWwYy %&@#()[]{}|!?");
         y += h + 1;
     }
-    expect_golden("screen_fonts.pbm");
+    ExpectLcdMatchesGolden("screen_fonts.pbm");
 }
 
 TEST_F(ShippedTheme, EachStyleMatchesGolden)
@@ -260,5 +245,5 @@ TEST_F(ShippedTheme, EachStyleMatchesGolden)
         LCD_SetFontColor(Display.font[i].font_color);
         LCD_PrintStringXY(21 * (i % 6), 16 * (i / 6), "Ab");
     }
-    expect_golden("screen_styles.pbm");
+    ExpectLcdMatchesGolden("screen_styles.pbm");
 }

@@ -8,34 +8,9 @@
 #include <vector>
 
 #include "headless_run.h"
+#include "lcd_image.h"
 #include "screen/128x64x1/lcd.h"
 #include "screen/128x64x1/usb_logo.h"
-
-using Pixels = std::set<std::pair<int, int>>;
-
-static Pixels set_pixels()
-{
-    Pixels p;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 128; x++)
-            if (LCD_GetPixel(x, y))
-                p.insert({x, y});
-    return p;
-}
-
-static void expect_golden(const std::string &name)
-{
-    TempDir dir("screen_gfx");
-    Pbm pbm;
-    pbm.width = 128;
-    pbm.height = 64;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 128; x++)
-            pbm.px.push_back(LCD_GetPixel(x, y) ? 1 : 0);
-    std::string path = dir.path + "/" + name;
-    ASSERT_TRUE(WritePbm(path, pbm));
-    ExpectScreenMatchesGolden(path, name);
-}
 
 class Gfx : public ::testing::Test {
 protected:
@@ -46,7 +21,7 @@ protected:
 struct ShapeCase {
     const char *name;
     void (*draw)();
-    Pixels expected;
+    LcdPixels expected;
 };
 
 static const ShapeCase shape_cases[] = {
@@ -94,7 +69,7 @@ class Shapes : public Gfx, public ::testing::WithParamInterface<ShapeCase> {};
 TEST_P(Shapes, DrawExactlyTheirPixels)
 {
     GetParam().draw();
-    EXPECT_EQ(set_pixels(), GetParam().expected);
+    EXPECT_EQ(LcdSetPixels(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Gfx, Shapes, ::testing::ValuesIn(shape_cases),
@@ -104,7 +79,7 @@ TEST_F(Gfx, BackgroundColourClearsPixels)
 {
     LCD_FillRect(0, 0, 10, 10, 0xFFFF);
     LCD_FillRect(2, 2, 6, 6, 0);
-    EXPECT_EQ(set_pixels().size(), 100u - 36u);
+    EXPECT_EQ(LcdSetPixels().size(), 100u - 36u);
 }
 
 TEST_F(Gfx, ShapesOverTheEdgesNeverWrapOntoTheScreen)
@@ -114,7 +89,7 @@ TEST_F(Gfx, ShapesOverTheEdgesNeverWrapOntoTheScreen)
     LCD_FillRoundRect(120, 1, 20, 6, 2, 0xFFFF);
     LCD_DrawLine(120, 10, 140, 12, 0xFFFF);
     LCD_FillTriangle(125, 30, 150, 35, 125, 40, 0xFFFF);
-    for (const auto &p : set_pixels()) {
+    for (const auto &p : LcdSetPixels()) {
         // Everything drawn near the left/top edge stays within 8 pixels of it,
         // everything near the right edge within 8 of the right.
         bool near_left_top = p.first <= 8 && p.second <= 8;
@@ -147,7 +122,7 @@ TEST_F(Gfx, TableOfShapesMatchesGolden)
     LCD_FillRoundRect(40, 56, 30, 12, 4, 0xFFFF);
     LCD_FillRect(30, 40, 30, 10, 0xFFFF);
     LCD_FillRect(35, 43, 10, 4, 0);   // background inside a filled area
-    expect_golden("screen_shapes.pbm");
+    ExpectLcdMatchesGolden("screen_shapes.pbm");
 }
 
 // ------------------------------------------------------------------ images
@@ -236,7 +211,7 @@ TEST_F(Images, PlainCompressionDrawsLikeOpaque)
 {
     std::string f = write("p.bmp", bmp(3, 2, checker, 0, 0, 0, 0, 0));
     draw(0, 0, f);
-    EXPECT_EQ(set_pixels(), (Pixels{{0, 0}, {2, 0}, {1, 1}}));
+    EXPECT_EQ(LcdSetPixels(), (LcdPixels{{0, 0}, {2, 0}, {1, 1}}));
 }
 
 TEST_F(Images, WindowOfAnOddWidthImageMatchesTheWholeImage)
@@ -248,7 +223,7 @@ TEST_F(Images, WindowOfAnOddWidthImageMatchesTheWholeImage)
         px[p[1] * 5 + p[0]] = B565;
     std::string f = write("w.bmp", bmp(5, 4, px, 3));
     draw(50, 30, f, 2, 2, 2, 1);
-    EXPECT_EQ(set_pixels(), (Pixels{{50, 30}, {51, 31}, {50, 31}}));
+    EXPECT_EQ(LcdSetPixels(), (LcdPixels{{50, 30}, {51, 31}, {50, 31}}));
 }
 
 TEST_F(Images, TransparentColumnKeepsTheScreenAndLaterPixelsStayInPlace)
@@ -276,9 +251,9 @@ TEST_F(Images, MissingFileLeavesABackgroundRectangleOnlyForAPositiveSize)
     LCD_FillRect(0, 0, 40, 20, 0xFFFF);
     std::string out = draw(5, 5, path("none.bmp"), -1, -1);
     EXPECT_EQ(out, "DEBUG: LCD_DrawWindowedImageFromFile: Image not found: " + path("none.bmp") + "\n");
-    EXPECT_EQ(set_pixels().size(), 800u);
+    EXPECT_EQ(LcdSetPixels().size(), 800u);
     draw(5, 5, path("none.bmp"), 20, 10);
-    EXPECT_EQ(set_pixels().size(), 800u - 200u);
+    EXPECT_EQ(LcdSetPixels().size(), 800u - 200u);
     EXPECT_FALSE(LCD_GetPixel(5, 5));
     EXPECT_FALSE(LCD_GetPixel(24, 14));
     EXPECT_TRUE(LCD_GetPixel(25, 14));
@@ -296,7 +271,7 @@ TEST_F(Images, WindowPastTheImagePrintsBothLinesAndDrawsNothing)
     EXPECT_EQ(draw(0, 0, f, 3, 2, 1, 0),
               "DEBUG: LCD_DrawWindowedImageFromFile (" + f +
                   "): Dimensions asked for are out of bounds\nsize: (3 x 2) bounds(4 x 2)\n");
-    EXPECT_TRUE(set_pixels().empty());
+    EXPECT_TRUE(LcdSetPixels().empty());
 }
 
 struct BadBmp {
@@ -346,7 +321,7 @@ TEST_F(Images, HostileFilesGiveTheirDiagnosticAndDrawNothingWrong)
             EXPECT_EQ(out, b.message);
         else
             EXPECT_NE(out.find(f), std::string::npos) << out;   // one of the size lines
-        Pixels p = set_pixels();
+        LcdPixels p = LcdSetPixels();
         for (const auto &xy : p)
             EXPECT_TRUE(xy.first < 3 && xy.second < 2) << "drawn outside the image";
         if (std::string(b.name) != "TruncatedPixels") {
@@ -360,7 +335,7 @@ TEST_F(Images, TruncatedPixelDataKeepsTheRowsRead)
     // Only the first stored row (the bottom one) is complete.
     std::string f = write("t.bmp", bmp(3, 2, checker, 3).substr(0, 70 + 8));
     draw(0, 0, f);
-    EXPECT_EQ(set_pixels(), (Pixels{{1, 1}}));
+    EXPECT_EQ(LcdSetPixels(), (LcdPixels{{1, 1}}));
 }
 
 TEST_F(Images, DimensionsAndTransparencyFromTheHeader)
@@ -394,7 +369,7 @@ TEST_F(Images, ShippedBitmapsOfEachKindMatchGolden)
     LCD_DrawImageFromFile(0, 53, (data + "/media/toggle1.bmp").c_str());
     std::string plain = write("p.bmp", bmp(3, 2, checker, 0, 0, 0, 0, 0));
     LCD_DrawImageFromFile(80, 56, plain.c_str());
-    expect_golden("screen_bitmaps.pbm");
+    ExpectLcdMatchesGolden("screen_bitmaps.pbm");
 }
 
 TEST_F(Images, ShippedSplashAndNoIconMatchGolden)
@@ -406,7 +381,7 @@ TEST_F(Images, ShippedSplashAndNoIconMatchGolden)
     EXPECT_LT(h, 61 - 10);   // room for the version line of a 10-pixel row
     LCD_DrawImageFromFile((128 - w) / 2, 0, (data + "/media/splash.bmp").c_str());
     LCD_DrawImageFromFile(0, 37, (data + "/media/noicon.bmp").c_str());
-    expect_golden("screen_splash.pbm");
+    ExpectLcdMatchesGolden("screen_splash.pbm");
 }
 
 // ---------------------------------------------------------------- USB logo
@@ -434,7 +409,7 @@ TEST_F(Gfx, UsbLogoReplacesItsRectangleAndMatchesGolden)
     EXPECT_TRUE(LCD_GetPixel(123, 30));
     EXPECT_TRUE(LCD_GetPixel(60, 4));
     EXPECT_FALSE(LCD_GetPixel(4, 5));
-    expect_golden("screen_usb_logo.pbm");
+    ExpectLcdMatchesGolden("screen_usb_logo.pbm");
 }
 
 TEST(Rle, RunsUseTheColourBitAndTheirLength)
@@ -444,5 +419,5 @@ TEST(Rle, RunsUseTheColourBitAndTheirLength)
     LCD_DrawStart(0, 0, 3, 1, DRAW_NWSE);
     LCD_DrawRLE(runs, 5, 0xFFFF);
     LCD_DrawStop();
-    EXPECT_EQ(set_pixels(), (Pixels{{0, 0}, {1, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(LcdSetPixels(), (LcdPixels{{0, 0}, {1, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}}));
 }

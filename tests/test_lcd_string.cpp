@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "headless_run.h"
+#include "lcd_image.h"
+#include "scratch_dir.h"
 #include "screen/128x64x1/lcd.h"
-
-using Pixels = std::set<std::pair<int, int>>;
-
-static Pixels set_pixels()
-{
-    Pixels p;
-    for (int y = 0; y < 64; y++)
-        for (int x = 0; x < 128; x++)
-            if (LCD_GetPixel(x, y))
-                p.insert({x, y});
-    return p;
-}
 
 struct Range {
     unsigned first, last;
@@ -71,13 +61,10 @@ static const std::string GLYPH_DEGREE("\x06\x09\x06", 3);
 
 class Text : public ::testing::Test {
 protected:
-    TempDir dir{"screen_font"};
-    char old_cwd[4096];
+    ScratchDir dir;
     void SetUp() override
     {
-        ASSERT_TRUE(getcwd(old_cwd, sizeof(old_cwd)));
-        mkdir((dir.path + "/media").c_str(), 0755);
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        ASSERT_TRUE(dir.Enter("screen_font", {"media"}));
         FONT_Init();
         LCD_Clear(0);
         LCD_SetFontColor(0xFFFF);
@@ -88,7 +75,7 @@ protected:
     void TearDown() override
     {
         FONT_Init();
-        ASSERT_EQ(chdir(old_cwd), 0);
+        ASSERT_TRUE(dir.Leave());
     }
     uint8_t use(const char *name)
     {
@@ -162,7 +149,7 @@ TEST_F(Text, LineBreakReturnsToTheStartColumn)
 {
     use("t8");
     LCD_PrintStringXY(10, 20, "A\nB");
-    Pixels p = set_pixels();
+    LcdPixels p = LcdSetPixels();
     // Column 0 of A (0x7E: rows 1-6) at x 10; column 0 of B (0x7F: rows 0-6) at
     // x 10, 9 rows lower.
     EXPECT_TRUE(p.count({10, 21}) && !p.count({10, 20}));
@@ -175,18 +162,18 @@ TEST_F(Text, GlyphIsDrawnColumnByColumnInTheFontColour)
 {
     use("t8");
     LCD_PrintCharXY(0, 0, 'A');
-    Pixels a;
+    LcdPixels a;
     for (int x = 0; x < 5; x++)
         for (int y = 0; y < 8; y++)
             if ((uint8_t)GLYPH_A[x] & (1 << y))
                 a.insert({x, y});
-    EXPECT_EQ(set_pixels(), a);
+    EXPECT_EQ(LcdSetPixels(), a);
     // Clear bits leave the screen as it was; colour 0 draws background.
     LCD_FillRect(20, 0, 10, 8, 0xFFFF);
     LCD_SetFontColor(0);
     LCD_PrintCharXY(20, 0, 'A');
     // The first A stays; of the filled 10 x 8, the second A's ink is cleared.
-    EXPECT_EQ(set_pixels().size(), a.size() + (80 - a.size()));
+    EXPECT_EQ(LcdSetPixels().size(), a.size() + (80 - a.size()));
 }
 
 TEST_F(Text, UnknownCharacterShowsTheFirstGlyph)
@@ -194,7 +181,7 @@ TEST_F(Text, UnknownCharacterShowsTheFirstGlyph)
     WriteFile("media/solid.fon", font_file(8, {{65, 66}}, {{65, std::string(2, '\xFF')}, {66, GLYPH_B}}));
     use("solid");
     LCD_PrintCharXY(0, 0, 0x263A);
-    EXPECT_EQ(set_pixels().size(), 16u);
+    EXPECT_EQ(LcdSetPixels().size(), 16u);
 }
 
 TEST_F(Text, ZeroWidthGlyphDrawsNothingAndSaysSo)
@@ -203,7 +190,7 @@ TEST_F(Text, ZeroWidthGlyphDrawsNothingAndSaysSo)
     testing::internal::CaptureStdout();
     LCD_PrintStringXY(0, 0, "z");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not locate character U-007a\n");
-    EXPECT_TRUE(set_pixels().empty());
+    EXPECT_TRUE(LcdSetPixels().empty());
 }
 
 TEST_F(Text, OversizedGlyphIsCutToTheBuffer)
@@ -215,7 +202,7 @@ TEST_F(Text, OversizedGlyphIsCutToTheBuffer)
     testing::internal::CaptureStdout();
     LCD_PrintCharXY(0, 0, 'A');
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Character '0065' is larger than allowed size\n");
-    Pixels p = set_pixels();
+    LcdPixels p = LcdSetPixels();
     EXPECT_EQ(p.size(), 80u);
     EXPECT_TRUE(p.count({39, 0}) && p.count({39, 8}) && !p.count({40, 0}));
 }
@@ -297,14 +284,14 @@ TEST_F(Text, OffsetsPastTheEndDrawNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not locate character U-0041\n"
                                                       "Could not locate character U-0041\n"
                                                       "Could not locate character U-0041\n");
-    EXPECT_TRUE(set_pixels().empty());
+    EXPECT_TRUE(LcdSetPixels().empty());
     // A truncated offset table and an end before the beginning: the same.
     WriteFile("media/cut.fon", f.substr(0, 12));
     use("cut");
     testing::internal::CaptureStdout();
     LCD_PrintCharXY(0, 0, 'A');
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not locate character U-0041\n");
-    EXPECT_TRUE(set_pixels().empty());
+    EXPECT_TRUE(LcdSetPixels().empty());
 }
 
 TEST_F(Text, NoFontDrawsAndMeasuresNothing)
@@ -315,5 +302,5 @@ TEST_F(Text, NoFontDrawsAndMeasuresNothing)
     testing::internal::CaptureStdout();
     LCD_PrintStringXY(0, 0, "A");
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(set_pixels().empty());
+    EXPECT_TRUE(LcdSetPixels().empty());
 }

@@ -10,9 +10,11 @@
 // The timer keeps what CLOCK_StartTimer was given, so a test calls the
 // protocol's callback directly and records every returned delay.
 #include <stdint.h>
+#include <string.h>
 #include <deque>
 #include <map>
 #include <vector>
+#include "config/tx_record.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/spi.h"
 
@@ -54,6 +56,15 @@ struct Bench {
 };
 
 inline Bench bench;
+
+// A cleared transmitter record with only the CYRF6936 fitted (a nonzero port
+// marks a module as fitted; the chip select pin is a test value).
+inline void fit_cyrf6936_only()
+{
+    memset(&Transmitter, 0, sizeof(Transmitter));
+    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
+    Transmitter.module_enable[CYRF6936].pin = 0x1000;
+}
 
 }  // namespace radio
 

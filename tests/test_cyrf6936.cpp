@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         bench.reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-        Transmitter.module_enable[CYRF6936].pin = 0x1000;
+        radio::fit_cyrf6936_only();
     }
     std::vector<Bytes> traffic() { return bytes_of(bench.take()); }
 };

@@ -37,9 +37,7 @@ protected:
     {
         bench.reset();
         memset(&pages, 0, sizeof(pages));
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-        Transmitter.module_enable[CYRF6936].pin = 0x1000;
+        radio::fit_cyrf6936_only();
         Transmitter.module_poweramp = 1;
         Transmitter.mode = MODE_1;
         clear_model(1);

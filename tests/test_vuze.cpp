@@ -72,9 +72,7 @@ protected:
     void SetUp() override
     {
         bench.reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-        Transmitter.module_enable[CYRF6936].pin = 0x1000;
+        radio::fit_cyrf6936_only();
         clear_model(1);
         Model.protocol = PROTOCOL_VUZE;
         Model.num_channels = 8;

@@ -742,14 +742,38 @@ TEST_F(Pages, PermanentTimerResetOnOkOnly)
 TEST_F(Pages, StandardMixerResetLoadsTheTemplateOnOk)
 {
     BootToMain();
+    for (int i = 0; i < NUM_OUT_CHANNELS; i++) {
+        struct Limit &l = Model.limits[i];
+        l.flags = 0x01;
+        l.safetysw = INP_HOLD1;
+        l.safetyval = -50;
+        l.max = l.min = 90;
+        l.servoscale = 40;
+        l.servoscale_neg = 60;
+        l.failsafe = 20;
+        l.speed = 30;
+        l.subtrim = 100;
+    }
     PAGE_ShowInvalidStandardMixerDialog(nullptr);
     keys("Up Enter");   // Ok
     EXPECT_FALSE(PAGE_DialogVisible());
-    // heli_std.ini drives Ch1 from a stick; no line of model1 survives.
+    // heli_std.ini drives Ch1 from a stick; no line of model1 survives, and
+    // nothing of the old limits: the default end points and servo scale and
+    // the template's own safety setting.
     EXPECT_EQ(Model.mixer_mode, MIXER_STANDARD);
     for (int i = 0; i < NUM_OUT_CHANNELS; i++) {
-        EXPECT_EQ(Model.limits[i].max, 150) << i;
-        EXPECT_EQ(Model.limits[i].min, 150) << i;
+        const struct Limit &l = Model.limits[i];
+        EXPECT_EQ(l.max, 150) << i;
+        EXPECT_EQ(l.min, 150) << i;
+        EXPECT_EQ(l.servoscale, 100) << i;
+        EXPECT_EQ(l.servoscale_neg, 0) << i;
+        EXPECT_EQ(l.flags, 0) << i;
+        // The template's own: throttle (Ch3) held at -100 % by HOLD1.
+        EXPECT_EQ(l.safetysw, i == 2 ? INP_HOLD1 : 0) << i;
+        EXPECT_EQ(l.safetyval, i == 2 ? -100 : 0) << i;
+        EXPECT_EQ(l.failsafe, 0) << i;
+        EXPECT_EQ(l.speed, 0) << i;
+        EXPECT_EQ(l.subtrim, 0) << i;
     }
 }
 

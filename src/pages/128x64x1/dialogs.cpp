@@ -236,9 +236,11 @@ static void invalid_stdmixer_cb(uint8_t state, void *data)
     dialog = nullptr;
     if (state != 1)
         return;
+    // Nothing of the old limits survives: reverse, sub-trim, safety, speed
+    // and failsafe go too; the template's clear puts back the default end
+    // points and servo scale.
     memset(Model.mixers, 0, sizeof(Model.mixers));
-    for (int i = 0; i < NUM_OUT_CHANNELS; i++)
-        MIXER_SetDefaultLimit(&Model.limits[i]);
+    memset(Model.limits, 0, sizeof(Model.limits));
     CONFIG_ReadTemplate("heli_std.ini");
     if (data)
         _GUI_Redraw((guiObject_t *)data);

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "callgrind_count.h"
+#include "bench_program.h"
 
 namespace fs = std::filesystem;
 
@@ -45,13 +45,9 @@ double best_wall_s = 0;
 
 std::string make_run_dir(const char *script)
 {
-    std::string dir = BENCH_MakeTempDir("bench_headless.");
-    if (dir.empty())
-        return "";
-    std::error_code ec;
-    fs::create_directories(dir + "/filesystem", ec);
-    fs::copy(BENCH_DATA_DIR, dir + "/filesystem/rara7z", fs::copy_options::recursive, ec);
-    std::ofstream(dir + "/script.txt") << script;
+    std::string dir = BENCH_MakeDataDir("bench_headless.");
+    if (!dir.empty())
+        std::ofstream(dir + "/script.txt") << script;
     return dir;
 }
 
@@ -114,11 +110,8 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && strcmp(argv[1], "--callgrind") == 0)
         return callgrind_count();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (BENCH_RunBenchmarks(argc, argv) != 0)
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     if (best_wall_s > 0)
         printf("headless handset: %.0f virtual seconds per wall second (%.0f s script, best of runs)\n",
                minute_virtual_s / best_wall_s, minute_virtual_s);

@@ -12,7 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "callgrind_count.h"
+#include "bench_program.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
@@ -128,10 +128,5 @@ int main(int argc, char **argv)
         return BENCH_CallgrindCount("mixer pass", "MIXER_CalcChannels*", {"--passes=1000"}, 1000);
     if (argc > 1 && strncmp(argv[1], "--passes=", 9) == 0)
         return run_passes(atol(argv[1] + 9));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BENCH_RunBenchmarks(argc, argv);
 }

@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "callgrind_count.h"
@@ -43,14 +45,21 @@ static void fill_model(void)
     }
 }
 
+// A benchmark's own working directory with a "models" folder and standard
+// output to /dev/null, while it lives; the directory is removed at its end.
 class InTempDir {
 public:
     InTempDir()
     {
-        std::string dir = BENCH_MakeTempDir("bench_model_");
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof(cwd)))
+            abort();
+        old_cwd = cwd;
+        dir = BENCH_MakeTempDir("bench_model_");
         if (dir.empty() || chdir(dir.c_str()) != 0)
             abort();
         mkdir("models", 0755);
+        fflush(stdout);
         int fd = open("/dev/null", O_WRONLY);
         saved_stdout = dup(1);
         dup2(fd, 1);
@@ -58,10 +67,16 @@ public:
     }
     ~InTempDir()
     {
+        fflush(stdout);
         dup2(saved_stdout, 1);
         close(saved_stdout);
+        if (chdir(old_cwd.c_str()) != 0)
+            perror("bench_model: chdir");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
 private:
+    std::string dir, old_cwd;
     int saved_stdout;
 };
 

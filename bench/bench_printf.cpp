@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "callgrind_count.h"
+#include "bench_program.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "target/common/filesystems/tfp_printf.h"
@@ -71,8 +71,5 @@ int main(int argc, char **argv)
         return BENCH_CallgrindCount("formatted diagnostic line", "tfp_snprintf*", {"--passes=1000"}, 1000);
     if (argc > 1 && strncmp(argv[1], "--passes=", 9) == 0)
         return run_lines(atol(argv[1] + 9));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BENCH_RunBenchmarks(argc, argv);
 }

@@ -24,7 +24,7 @@
 #include <filesystem>
 #include <string>
 
-#include "callgrind_count.h"
+#include "bench_program.h"
 #include "config/display.h"
 #include "config/model.h"
 #include "config/tx.h"
@@ -55,17 +55,9 @@ void remove_run_dir()
 // directory as filesystem/rara7z; the process enters it. Empty on failure.
 std::string make_run_dir()
 {
-    const char *base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/bench_screen.XXXXXX";
-    std::string buf = templ;
-    if (!mkdtemp(&buf[0]))
-        return "";
-    std::string dir = buf;
-    std::error_code ec;
-    fs::create_directories(dir + "/filesystem", ec);
-    if (!ec)
-        fs::copy(BENCH_DATA_DIR, dir + "/" FS_DATA_DIR, fs::copy_options::recursive, ec);
-    if (ec || chdir(dir.c_str()) != 0) {
+    std::string dir = BENCH_MakeDataDir("bench_screen.");
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        std::error_code ec;
         fs::remove_all(dir, ec);
         return "";
     }
@@ -183,10 +175,5 @@ int main(int argc, char **argv)
         return write_screen(argv[1] + 9);
     if (argc > 1 && strncmp(argv[1], "--refreshes=", 12) == 0)
         return run_refreshes(atol(argv[1] + 12));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BENCH_RunBenchmarks(argc, argv);
 }

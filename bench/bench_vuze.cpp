@@ -21,7 +21,7 @@
 #include <map>
 #include <string>
 
-#include "callgrind_count.h"
+#include "bench_program.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
@@ -150,15 +150,11 @@ int callgrind_run(const char *self, long packets, int telemetry)
 
 int callgrind_count(long packets)
 {
-    char self[4096];
-    ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (len <= 0) {
-        perror("readlink");
+    std::string self = BENCH_SelfPath();
+    if (self.empty())
         return 1;
-    }
-    self[len] = 0;
-    int rc = callgrind_run(self, packets, 0);
-    return rc ? rc : callgrind_run(self, packets, 1);
+    int rc = callgrind_run(self.c_str(), packets, 0);
+    return rc ? rc : callgrind_run(self.c_str(), packets, 1);
 }
 
 }  // namespace
@@ -179,10 +175,5 @@ int main(int argc, char **argv)
     }
     if (packets > 0)
         return run_packets(packets, telemetry);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BENCH_RunBenchmarks(argc, argv);
 }

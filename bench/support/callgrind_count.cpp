@@ -22,16 +22,23 @@ std::string BENCH_MakeTempDir(const char *prefix)
     return std::string(buf.data());
 }
 
-int BENCH_CallgrindCount(const char *label, const char *toggle, const std::vector<std::string> &args,
-                         long per)
+std::string BENCH_SelfPath()
 {
     char self[4096];
     ssize_t len = readlink("/proc/self/exe", self, sizeof(self) - 1);
     if (len <= 0) {
         perror("readlink");
-        return 1;
+        return "";
     }
-    self[len] = 0;
+    return std::string(self, (size_t)len);
+}
+
+int BENCH_CallgrindCount(const char *label, const char *toggle, const std::vector<std::string> &args,
+                         long per)
+{
+    std::string self = BENCH_SelfPath();
+    if (self.empty())
+        return 1;
     std::vector<std::string> argv = {self};
     argv.insert(argv.end(), args.begin(), args.end());
     return BENCH_CallgrindCountProgram(label, toggle, argv, "", per);

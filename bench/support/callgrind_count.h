@@ -21,5 +21,8 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
                                 const std::vector<std::string> &argv, const std::string &dir,
                                 long per);
 
+// This program's own path (for running itself again); "" when unknown.
+std::string BENCH_SelfPath();
+
 // A fresh directory "<prefix>XXXXXX" under $TMPDIR (or /tmp when unset); "" on failure.
 std::string BENCH_MakeTempDir(const char *prefix);

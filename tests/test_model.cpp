@@ -623,18 +623,7 @@ TEST_F(ModelStore, UnreadableModelFileIsNeverOverwrittenByTheStandIn)
     // Too many open files: the file exists but cannot be opened.
     WriteFile("models/model1.ini", "name=Precious\n");
     testing::internal::CaptureStdout();
-    struct rlimit old, low;
-    getrlimit(RLIMIT_NOFILE, &old);
-    low = old;
-    low.rlim_cur = 256;
-    setrlimit(RLIMIT_NOFILE, &low);
-    std::vector<int> fds;
-    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-        fds.push_back(fd);
-    CONFIG_ReadModel(1);
-    for (int fd : fds)
-        close(fd);
-    setrlimit(RLIMIT_NOFILE, &old);
+    WithNoFreeFileDescriptors([] { CONFIG_ReadModel(1); });
     Model.trims[0].value[0] = 1;
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 0);
     testing::internal::GetCapturedStdout();

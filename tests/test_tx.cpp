@@ -6,7 +6,6 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,18 +178,7 @@ TEST_F(TxFile, TxIniThatCannotBeOpenedIsNeverOverwrittenByTheDefaults)
     // Too many open files: the file exists but cannot be opened.
     WriteFile("tx.ini", "contrast=2\n");
     testing::internal::CaptureStdout();
-    struct rlimit old, low;
-    getrlimit(RLIMIT_NOFILE, &old);
-    low = old;
-    low.rlim_cur = 256;
-    setrlimit(RLIMIT_NOFILE, &low);
-    std::vector<int> fds;
-    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
-        fds.push_back(fd);
-    CONFIG_LoadTx();
-    for (int fd : fds)
-        close(fd);
-    setrlimit(RLIMIT_NOFILE, &old);
+    WithNoFreeFileDescriptors([] { CONFIG_LoadTx(); });
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(Transmitter.contrast, 5);   // the defaults stand in
     Transmitter.current_model = 4;

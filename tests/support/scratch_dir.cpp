@@ -1,10 +1,14 @@
 #include "scratch_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 bool ScratchDir::Enter(const char *prefix, std::initializer_list<const char *> subdirs)
 {
@@ -51,4 +55,20 @@ bool RemoveTree(const std::string &path)
         closedir(d);
     }
     return rmdir(path.c_str()) == 0;
+}
+
+void WithNoFreeFileDescriptors(const std::function<void()> &f)
+{
+    struct rlimit old, low;
+    getrlimit(RLIMIT_NOFILE, &old);
+    low = old;
+    low.rlim_cur = 256;
+    setrlimit(RLIMIT_NOFILE, &low);
+    std::vector<int> fds;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;)
+        fds.push_back(fd);
+    f();
+    for (int fd : fds)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
 }

@@ -7,6 +7,7 @@
 //
 //   void SetUp() override { ASSERT_TRUE(dir.Enter("ostrevane_tx_", {"media"})); }
 //   void TearDown() override { ASSERT_TRUE(dir.Leave()); }
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -23,3 +24,8 @@ private:
 // Removes path and everything below it, also directories a test left without
 // write or search permission; false when something stays.
 bool RemoveTree(const std::string &path);
+
+// Runs f with every file descriptor taken (the limit lowered to 256 and the
+// rest opened on /dev/null), so that any open inside fails; then gives them
+// back and restores the limit.
+void WithNoFreeFileDescriptors(const std::function<void()> &f);

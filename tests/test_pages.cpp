@@ -130,6 +130,7 @@ class Pages : public ::testing::Test {
         GUI_RemoveAllObjects();
         GUI_HandleButtons(1);
         MIXER_Init();
+        TELEMETRY_Init();   // its freshness windows follow the virtual clock
         PAGE_Init();
         CLOCK_ClearReady(0xFF);
         CLOCK_SetMsecCallback(LOW_PRIORITY, 100);

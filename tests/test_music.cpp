@@ -20,6 +20,7 @@
 #include "target/common/headless/headless.h"
 #include "headless_run.h"
 #include "scratch_dir.h"
+#include "sound_log.h"
 
 namespace {
 
@@ -36,31 +37,6 @@ std::vector<TuneNote> loaded_tune()
     for (int i = 0; MUSIC_TuneNote(i, &n.hz, &n.ms); i++)
         notes.push_back(n);
     return notes;
-}
-
-// The sound numbers the voice player played ("9 21 149") and "beep" for each
-// buzzer tune, in the order they happened.
-std::string sounds_in(const std::string &out)
-{
-    std::string words;
-    size_t pos = 0;
-    const std::string tag = "Voice: Playing mp3 #";
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        if (end == std::string::npos)
-            end = out.size();
-        std::string line = out.substr(pos, end - pos);
-        pos = end + 1;
-        std::string w;
-        if (line.compare(0, tag.size(), tag) == 0)
-            w = line.substr(tag.size());
-        else if (line == "beep")
-            w = "beep";
-        else
-            continue;
-        words += (words.empty() ? "" : " ") + w;
-    }
-    return words;
 }
 
 class MusicPlayer : public ::testing::Test {
@@ -104,7 +80,7 @@ protected:
             HEADLESS_SetTime(++now_);
             AUDIO_CheckQueue();
         }
-        return sounds_in(testing::internal::GetCapturedStdout());
+        return SoundsPlayed(testing::internal::GetCapturedStdout());
     }
     std::string printed(const std::function<void()> &act)
     {

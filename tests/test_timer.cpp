@@ -22,6 +22,7 @@
 #include "timer.h"
 #include "headless_run.h"
 #include "scratch_dir.h"
+#include "sound_log.h"
 
 namespace {
 
@@ -62,29 +63,6 @@ private:
     int fd_ = -1, saved_ = -1;
     off_t pos_ = 0;
 };
-
-// What one step announced: the sound numbers the voice player played, in
-// order ("3 21 149"), and "beep" for a buzzer tune.
-std::string announced(const std::string &out)
-{
-    std::string words;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        std::string line = out.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        pos = end == std::string::npos ? out.size() : end + 1;
-        const char *tag = "Voice: Playing mp3 #";
-        std::string w;
-        if (line.compare(0, strlen(tag), tag) == 0)
-            w = line.substr(strlen(tag));
-        else if (line == "beep")
-            w = "beep";
-        else
-            continue;
-        words += (words.empty() ? "" : " ") + w;
-    }
-    return words;
-}
 
 struct Announcement {
     int32_t value_ms;   // the timer's value after the step that announced
@@ -143,7 +121,7 @@ protected:
         std::string out = tap_.take();
         tap_.stop();
         HEADLESS_SetTime(now_);
-        return announced(out);
+        return SoundsPlayed(out);
     }
 
     std::vector<Announcement> run(uint8_t n, int steps)

@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/model_record.h"
@@ -16,22 +14,13 @@
 #include "extended_audio.h"
 #include "music.h"
 #include "target/common/headless/headless.h"
+#include "headless_run.h"
 
 namespace {
 
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void write_file(const std::string &path, const std::string &text, mode_t mode = 0644)
 {
-    FILE *fh = fopen(path.c_str(), "w");
-    fputs(text.c_str(), fh);
-    fclose(fh);
+    WriteFile(path, text);
     chmod(path.c_str(), mode);
 }
 
@@ -93,7 +82,7 @@ protected:
         std::string path = top_ + "/played";
         for (int i = 0; i < 500 && access(path.c_str(), F_OK) != 0; i++)
             usleep(10000);
-        std::string record = read_file(path);
+        std::string record = ReadFile(path);
         unlink(path.c_str());
         usleep(50000);
         testing::internal::CaptureStdout();

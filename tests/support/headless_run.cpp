@@ -88,6 +88,20 @@ static double now_s()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+// In a forked child: enters dir and becomes the program argv[0]; exits 127
+// when either fails.
+[[noreturn]] static void exec_in(const std::string &dir, const std::vector<std::string> &argv)
+{
+    if (chdir(dir.c_str()) != 0)
+        _exit(127);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+
 HeadlessRun RunProgram(const std::vector<std::string> &argv, const std::string &dir, int timeout_s)
 {
     HeadlessRun r;
@@ -105,14 +119,7 @@ HeadlessRun RunProgram(const std::vector<std::string> &argv, const std::string &
         close(err_pipe[0]);
         close(out_pipe[1]);
         close(err_pipe[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        exec_in(dir, argv);
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -162,17 +169,12 @@ int StartProgram(const std::vector<std::string> &argv, const std::string &dir,
     if (pid != 0)
         return pid;
     int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || chdir(dir.c_str()) != 0)
+    if (fd < 0)
         _exit(127);
     dup2(fd, 1);
     dup2(fd, 2);
     close(fd);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    exec_in(dir, argv);
 }
 
 int WaitProgram(int pid, double timeout_s)

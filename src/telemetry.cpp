@@ -9,9 +9,7 @@
 #include "target/common/filesystems/tfp_printf.h"
 #include "target/common/emu/clock.h"
 #include "music.h"
-
-// The page layer's reaction to alarms 4-6 (declared here until its header exists).
-void PAGE_ShowTelemetryAlarm();
+#include "pages/128x64x1/pages.h"
 
 TelemetryRecord Telemetry;
 

@@ -241,6 +241,23 @@ TEST_F(Pages, SixthPushIsRefusedAndTheFifthStays)
     }
 }
 
+TEST_F(Pages, TelemetryAlarmLeavesOtherPagesButNotTheTelemetryPages)
+{
+    BootToMain();
+    PAGE_PushByID(PAGEID_MENU, 0);
+    PAGE_PushByID(PAGEID_MODELMNU, 0);
+    PAGE_ShowTelemetryAlarm();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MENU);
+
+    const PageID kept[] = {PAGEID_TELEMMON, PAGEID_TELEMCFG};
+    for (PageID id : kept) {
+        PAGE_PushByID(id, 0);
+        PAGE_ShowTelemetryAlarm();
+        EXPECT_EQ(PAGE_GetID(), id);
+        PAGE_Pop();
+    }
+}
+
 TEST_F(Pages, ChangesAndBackWaitWhileADialogOrModalPageIsShown)
 {
     BootToMain();

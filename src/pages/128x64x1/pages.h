@@ -72,6 +72,8 @@ void PAGE_ShowModuleDialog(const char **missing);   // TX_MODULE_LAST names, set
 void PAGE_ShowInvalidStandardMixerDialog(void *guiObj);
 void PAGE_ShowResetPermTimerDialog(void *guiObj, int timer);
 int PAGE_DialogVisible();
+// Telemetry alarms 4-6 announcing: leave any page but the telemetry pages.
+void PAGE_ShowTelemetryAlarm(void);
 
 // ---------------------------------------------- main page and its layout
 enum ElemType {

@@ -17,6 +17,7 @@
 #include "inputs.h"
 #include "misc.h"
 #include "mixer.h"
+#include "mixer_standard.h"
 #include "pages/128x64x1/pages.h"
 #include "protocol/protocol.h"
 #include "remap_channels.h"
@@ -25,10 +26,6 @@
 #include "telemetry.h"
 #include "timer.h"
 #include "trims.h"
-
-// The standard mixer (header pending).
-void STDMIXER_Preset(void);
-void STDMIXER_SetChannelOrderByProtocol(void);
 
 #define SRC_NAME_LEN INPUT_NAME_LEN
 #define ICON_PREFIX "modelico/"

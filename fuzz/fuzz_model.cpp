@@ -32,6 +32,34 @@ static size_t slurp(const char *path, char *buf, size_t len)
     return n;
 }
 
+// The reader trims the blanks around a value (a name typed with a trailing
+// space reads back without it), so lines are compared without them.
+static size_t trim_values(char *buf, size_t n)
+{
+    size_t out = 0;
+    for (size_t i = 0; i < n;) {
+        size_t end = i;
+        while (end < n && buf[end] != '\n')
+            end++;
+        size_t a = i, b = end;
+        const char *eq = (const char *)memchr(buf + i, '=', end - i);
+        size_t cut = eq ? (size_t)(eq - buf) + 1 : i;
+        memmove(buf + out, buf + a, cut - a);
+        out += cut - a;
+        a = cut;
+        while (a < b && (buf[a] == ' ' || (buf[a] >= '\t' && buf[a] <= '\r')))
+            a++;
+        while (b > a && (buf[b - 1] == ' ' || (buf[b - 1] >= '\t' && buf[b - 1] <= '\r')))
+            b--;
+        memmove(buf + out, buf + a, b - a);
+        out += b - a;
+        if (end < n)
+            buf[out++] = '\n';
+        i = end + 1;
+    }
+    return out;
+}
+
 static void check_model(void)
 {
     for (int i = 0; i < NUM_MIXERS; i++) {
@@ -78,10 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!CONFIG_WriteModel(2))
         abort();
     static char first[65536], second[65536];
-    size_t n1 = slurp("models/model1.ini", first, sizeof(first));
-    size_t n2 = slurp("models/model2.ini", second, sizeof(second));
+    size_t n1 = trim_values(first, slurp("models/model1.ini", first, sizeof(first)));
+    size_t n2 = trim_values(second, slurp("models/model2.ini", second, sizeof(second)));
     if (n1 != n2 || memcmp(first, second, n1) != 0)
-        abort();                      // a written file reads back to the same file
+        abort();                      // a written file reads back to the same file, blanks around values aside
     // The layout reader alone, as layout files are read.
     fh = fuzz_input_file(data, size);
     if (!fh)

@@ -191,6 +191,17 @@ TEST_F(ModelStore, PpmPulseWidthsAreLeftOutOnlyAtTheirClearedValues)
     EXPECT_EQ(Save(), saved);
 }
 
+TEST_F(ModelStore, ChannelModeWritesOnlyMapsThatReadBack)
+{
+    // Maps stored in stick mode, then the mode switched to channel: index 27
+    // would be written as "PPM6", which channel mode does not read.
+    Load("[ppm-in]\nmode=stick\nnum_channels=4\nmap1=Ch2\nmap2=Virt1\nmode=channel\n");
+    std::string saved = Save();
+    EXPECT_EQ(saved.find("PPM6"), std::string::npos) << saved;
+    Load(saved);
+    EXPECT_EQ(Save(), saved);
+}
+
 TEST_F(ModelStore, HugeNumbersAreCutToTheFieldWidth)
 {
     // 2^64 + 7 accumulates to 7; 2^32 + 5 cut to 32 bits is 5; to 8 bits 256 + 3 is 3.

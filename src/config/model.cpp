@@ -1045,7 +1045,8 @@ static void write_ppmin(struct CfgWriter *w, const ModelRecord *m)
             if (map == -1)
                 continue;
             unsigned src = mode == PPM_IN_TRAIN1 ? (unsigned)(map + SRC_FIRST_CHAN) : (uint8_t)map;
-            if (mode == PPM_IN_TRAIN1 && (map < 0 || src > SRC_LAST))
+            // In channel mode only output and virtual channels read back.
+            if (mode == PPM_IN_TRAIN1 && (map < 0 || src >= SRC_FIRST_PPM))
                 continue;
             CONFIG_WriterPrintf(w, "%s%d=%s\n", "map", i + 1, src_name(buf, src));
         }

@@ -1,9 +1,6 @@
 // The real handset window under Xvfb: it shows the LCD, a key changes a
 // read-out, and closing the window offers the save-and-exit dialog.
-#include <gtest/gtest.h>   // before Xlib, whose None and Bool macros it would trip on
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,47 +10,10 @@
 #include <vector>
 
 #include "headless_run.h"
+#include "x11_window.h"
 
 
 namespace {
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Top-level windows of process pid that are mapped.
-std::vector<Window> windows_of(Display *dpy, long pid)
-{
-    std::vector<Window> found;
-    Atom pid_atom = XInternAtom(dpy, "_NET_WM_PID", True);
-    if (pid_atom == None)
-        return found;
-    Window root_ret, parent_ret, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent_ret, &children, &n))
-        return found;
-    for (unsigned i = 0; i < n; i++) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char *prop = nullptr;
-        if (XGetWindowProperty(dpy, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &prop) == Success && prop && items == 1) {
-            XWindowAttributes attr;
-            if (*(long *)prop == pid && XGetWindowAttributes(dpy, children[i], &attr) &&
-                attr.map_state == IsViewable)
-                found.push_back(children[i]);
-        }
-        if (prop)
-            XFree(prop);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 std::vector<unsigned long> grab(Display *dpy, Window w, int x, int y, int width, int height)
 {
@@ -74,34 +34,9 @@ void xdotool(const std::string &args)
     EXPECT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
-class Window_ : public ::testing::Test {
+class Window_ : public X11ProgramTest {
 protected:
-    Display *dpy = nullptr;
-    int pid = -1;
-    std::shared_ptr<TempDir> dir;
-    std::string out;
-
-    void SetUp() override
-    {
-        dpy = XOpenDisplay(nullptr);
-        if (!dpy)
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
-    }
-    // Starts the program and returns its window once it is mapped (0: none).
-    Window Start(bool with_data)
-    {
-        dir = MakeHandsetDir(with_data);
-        out = dir->path + "/out.txt";
-        pid = StartProgram({TEST_PROGRAM}, dir->path, out);
-        Window win = 0;
-        wait_for([&] {
-            std::vector<Window> w = windows_of(dpy, pid);
-            if (!w.empty())
-                win = w[0];
-            return win != 0;
-        }, 20);
-        return win;
-    }
+    Window Start(bool with_data) { return StartProgramWindow(with_data); }
     // Asks the window to close, as a window manager does; returns the dialog (0: none).
     Window Close(Window win)
     {
@@ -116,7 +51,7 @@ protected:
         XFlush(dpy);
         Window dialog = 0;
         wait_for([&] {
-            for (Window w : windows_of(dpy, pid))
+            for (Window w : X11_WindowsOf(dpy, pid))
                 if (w != win)
                     dialog = w;
             return dialog != 0;
@@ -131,24 +66,6 @@ protected:
         int status = WaitProgram(pid, 10);
         pid = -1;
         return status;
-    }
-    void TearDown() override
-    {
-        if (pid > 0)
-            WaitProgram(pid, 0);   // kills it if it still runs
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-    // Polls until pred holds or timeout_s passed.
-    template <class F> bool wait_for(F pred, double timeout_s)
-    {
-        double end = now_s() + timeout_s;
-        while (now_s() < end) {
-            if (pred())
-                return true;
-            usleep(50000);
-        }
-        return pred();
     }
 };
 

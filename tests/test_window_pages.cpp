@@ -9,52 +9,12 @@
 #include <vector>
 
 #include "headless_run.h"
-// After gtest: X11 defines macros (None, Bool) that gtest's own names share.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "x11_window.h"
 
 namespace {
 
 // The LCD, magnified twice, at this place of the window.
 const int LCD_X = 0, LCD_Y = 56, SCALE = 2;
-
-double now_s()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-std::vector<Window> windows_of(Display *dpy, long pid)
-{
-    std::vector<Window> found;
-    Atom pid_atom = XInternAtom(dpy, "_NET_WM_PID", True);
-    if (pid_atom == None)
-        return found;
-    Window root_ret, parent_ret, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent_ret, &children, &n))
-        return found;
-    for (unsigned i = 0; i < n; i++) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char *prop = nullptr;
-        if (XGetWindowProperty(dpy, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &prop) == Success && prop && items == 1) {
-            XWindowAttributes attr;
-            if (*(long *)prop == pid && XGetWindowAttributes(dpy, children[i], &attr) &&
-                attr.map_state == IsViewable)
-                found.push_back(children[i]);
-        }
-        if (prop)
-            XFree(prop);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
 
 // The LCD image of the window as a 128 x 64 screen (1: the dark shade).
 bool grab_lcd(Display *dpy, Window w, Pbm *pbm)
@@ -82,40 +42,7 @@ bool same(const Pbm &a, const Pbm &b)
     return a.width == b.width && a.height == b.height && a.px == b.px;
 }
 
-class WindowPages : public ::testing::Test {
-  protected:
-    Display *dpy = nullptr;
-    int pid = -1;
-    std::shared_ptr<TempDir> dir;
-    std::string out;
-
-    void SetUp() override
-    {
-        dpy = XOpenDisplay(nullptr);
-        if (!dpy)
-            GTEST_SKIP() << "no X display (run under xvfb-run)";
-        dir = MakeHandsetDir(true);
-        out = dir->path + "/out.txt";
-        pid = StartProgram({TEST_PROGRAM}, dir->path, out);
-    }
-    void TearDown() override
-    {
-        if (pid > 0)
-            WaitProgram(pid, 0);   // kills it
-        if (dpy)
-            XCloseDisplay(dpy);
-    }
-    template <class F> bool wait_for(F pred, double timeout_s)
-    {
-        double end = now_s() + timeout_s;
-        while (now_s() < end) {
-            if (pred())
-                return true;
-            usleep(50000);
-        }
-        return pred();
-    }
-};
+class WindowPages : public X11ProgramTest {};
 
 // A key held as a finger would (the buttons are scanned every 5 ms), after
 // focusing the window.
@@ -139,13 +66,8 @@ Pbm golden(const char *name)
 // menus, each step judged by the LCD image against the headless goldens.
 TEST_F(WindowPages, MainPageThenTheMenusFollowTheKeys)
 {
-    Window win = 0;
-    ASSERT_TRUE(wait_for([&] {
-        std::vector<Window> w = windows_of(dpy, pid);
-        if (!w.empty())
-            win = w[0];
-        return win != 0;
-    }, 20)) << ReadFile(out);
+    Window win = StartProgramWindow(true);
+    ASSERT_NE(win, 0u) << ReadFile(out);
 
     Pbm lcd;
     // The splash lasts 3.5 s, then the main page of model1.

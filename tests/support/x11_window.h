@@ -1,0 +1,105 @@
+#pragma once
+// Shared by the window suites: the real program under Xvfb, its mapped
+// windows, and polling with a time-out. Header only, so that only the
+// window suites link Xlib. Include after gtest: Xlib defines None and Bool.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless_run.h"
+
+inline double X11_NowSeconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// Polls until pred holds or timeout_s passed.
+template <class F> bool X11_WaitFor(F pred, double timeout_s)
+{
+    double end = X11_NowSeconds() + timeout_s;
+    while (X11_NowSeconds() < end) {
+        if (pred())
+            return true;
+        usleep(50000);
+    }
+    return pred();
+}
+
+// Top-level windows of process pid that are mapped.
+inline std::vector<Window> X11_WindowsOf(Display *dpy, long pid)
+{
+    std::vector<Window> found;
+    Atom pid_atom = XInternAtom(dpy, "_NET_WM_PID", True);
+    if (pid_atom == None)
+        return found;
+    Window root_ret, parent_ret, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent_ret, &children, &n))
+        return found;
+    for (unsigned i = 0; i < n; i++) {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char *prop = nullptr;
+        if (XGetWindowProperty(dpy, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &prop) == Success && prop && items == 1) {
+            XWindowAttributes attr;
+            if (*(long *)prop == pid && XGetWindowAttributes(dpy, children[i], &attr) &&
+                attr.map_state == IsViewable)
+                found.push_back(children[i]);
+        }
+        if (prop)
+            XFree(prop);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A fixture that opens the display (skipping without one), starts the
+// program in a fresh handset directory and stops it at the end.
+class X11ProgramTest : public ::testing::Test {
+  protected:
+    Display *dpy = nullptr;
+    int pid = -1;
+    std::shared_ptr<TempDir> dir;
+    std::string out;
+
+    void SetUp() override
+    {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy)
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+    }
+    void TearDown() override
+    {
+        if (pid > 0)
+            WaitProgram(pid, 0);   // kills it if it still runs
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+    // Starts the program and returns its window once it is mapped (0: none).
+    Window StartProgramWindow(bool with_data)
+    {
+        dir = MakeHandsetDir(with_data);
+        out = dir->path + "/out.txt";
+        pid = StartProgram({TEST_PROGRAM}, dir->path, out);
+        Window win = 0;
+        X11_WaitFor([&] {
+            std::vector<Window> w = X11_WindowsOf(dpy, pid);
+            if (!w.empty())
+                win = w[0];
+            return win != 0;
+        }, 20);
+        return win;
+    }
+    template <class F> bool wait_for(F pred, double timeout_s) { return X11_WaitFor(pred, timeout_s); }
+};

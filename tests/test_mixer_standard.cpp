@@ -14,6 +14,7 @@
 #include "config/model.h"
 #include "config/tx.h"
 #include "headless_run.h"
+#include "shipped_data.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "mixer_standard.h"
@@ -442,29 +443,12 @@ INSTANTIATE_TEST_SUITE_P(Table, StdMixerValidate, ::testing::Values(
 
 // The shipped data directory, loaded as the handset starts: its own hardware
 // file (both three-position switches), then the model through the store.
-class StdMixerShipped : public ::testing::Test {
+class StdMixerShipped : public ShippedDataTest {
 protected:
-    std::shared_ptr<TempDir> tmp;
-    std::string old_cwd;
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-        old_cwd = cwd;
-        tmp = MakeHandsetDir();
-        ASSERT_EQ(chdir((tmp->path + "/filesystem/rara7z").c_str()), 0);
-        testing::internal::CaptureStdout();
-        CONFIG_LoadTx();
-        testing::internal::GetCapturedStdout();
-        BUTTON_Init();
-        TRIM_Init();
-        PROTOCOL_DeInit();
+        ShippedDataTest::SetUp();
         memset(&mapped_std_channels, 0, sizeof(mapped_std_channels));
-    }
-    void TearDown() override
-    {
-        PROTOCOL_DeInit();
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
     }
     std::string Load(int slot)
     {

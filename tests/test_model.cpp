@@ -18,6 +18,7 @@
 #include "buttons.h"
 #include "headless_run.h"
 #include "scratch_dir.h"
+#include "shipped_data.h"
 #include "config/ini.h"
 #include "config/model.h"
 #include "config/tx.h"
@@ -744,29 +745,8 @@ bool HasReaderDiagnostic(const std::string &out)
 
 // The shipped data directory, loaded the way the handset starts: its own
 // hardware and voice files, then each model as the store loads it.
-class ShippedData : public ::testing::Test {
+class ShippedData : public ShippedDataTest {
 protected:
-    std::shared_ptr<TempDir> tmp;
-    std::string old_cwd;
-    void SetUp() override
-    {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
-        old_cwd = cwd;
-        tmp = MakeHandsetDir();
-        ASSERT_EQ(chdir((tmp->path + "/filesystem/rara7z").c_str()), 0);
-        testing::internal::CaptureStdout();
-        CONFIG_LoadTx();
-        testing::internal::GetCapturedStdout();
-        BUTTON_Init();
-        TRIM_Init();
-        PROTOCOL_DeInit();
-    }
-    void TearDown() override
-    {
-        PROTOCOL_DeInit();
-        ASSERT_EQ(chdir(old_cwd.c_str()), 0);
-    }
     // Every line of the file is accepted by the model reader, silently.
     void ExpectReadsCleanly(const std::string &path)
     {

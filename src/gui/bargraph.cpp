@@ -10,11 +10,7 @@ guiObject_t *GUI_CreateBarGraph(guiBarGraph_t *graph, uint16_t x, uint16_t y, ui
 {
     guiObject_t *obj = &graph->header;
     memset(graph, 0, sizeof(*graph));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = BarGraph;
+    place_object(obj, x, y, width, height, BarGraph);
     connect_object(obj);
     graph->min = min;
     graph->max = max;

@@ -29,11 +29,7 @@ static guiObject_t *create_button(guiButton_t *button, uint16_t x, uint16_t y,
     guiObject_t *obj = &button->header;
     memset(button, 0, sizeof(*button));
     button->image = image;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = image->width;
-    obj->box.height = image->height;
-    obj->Type = Button;
+    place_object(obj, x, y, image->width, image->height, Button);
     obj->flags |= OBJ_TRANSPARENT | OBJ_SELECTABLE;
     connect_object(obj);
     button->desc.font = DEFAULT_FONT.font;

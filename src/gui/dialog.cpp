@@ -42,11 +42,7 @@ guiObject_t *GUI_CreateDialog(guiDialog_t *dialog, uint16_t x, uint16_t y, uint1
 {
     guiObject_t *obj = &dialog->header;
     memset(dialog, 0, sizeof(*dialog));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Dialog;
+    place_object(obj, x, y, width, height, Dialog);
     obj->flags |= OBJ_MODAL;
     connect_object(obj);
     dialog->string_cb = string_cb;

@@ -19,6 +19,16 @@ static buttonAction_t button_modalaction;
 #define MASK(b) (1u << ((b) - 1))
 
 // ------------------------------------------------------------ list
+void place_object(guiObject_t *obj, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                  enum GUIType type)
+{
+    obj->box.x = x;
+    obj->box.y = y;
+    obj->box.width = width;
+    obj->box.height = height;
+    obj->Type = type;
+}
+
 void connect_object(guiObject_t *obj)
 {
     obj->next = NULL;

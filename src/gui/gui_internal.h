@@ -23,6 +23,9 @@ extern uint8_t FullRedraw;          // enum FullRedraw
 
 // Append obj to the end of the current list; marks it used and dirty.
 void connect_object(guiObject_t *obj);
+// Set a new object's box and kind (before connect_object).
+void place_object(guiObject_t *obj, uint16_t x, uint16_t y, uint16_t width, uint16_t height,
+                  enum GUIType type);
 // Whether obj is linked into the main list.
 int GUI_IsLinked(const guiObject_t *obj);
 // Draw every object of a list starting at first (hidden ones only lose their dirty flag).

@@ -27,11 +27,7 @@ guiObject_t *GUI_CreateImageOffset(guiImage_t *image, uint16_t x, uint16_t y, ui
     image->callback = CallBack;
     image->cb_data = cb_data;
     image->crc = path_crc(file);
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Image;
+    place_object(obj, x, y, width, height, Image);
     if (CallBack)
         obj->flags |= OBJ_SELECTABLE;
     if (is_transparent(file))

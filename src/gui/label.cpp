@@ -10,11 +10,7 @@ guiObject_t *GUI_CreateLabelBox(guiLabel_t *label, uint16_t x, uint16_t y, uint1
 {
     guiObject_t *obj = &label->header;
     memset(label, 0, sizeof(*label));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Label;
+    place_object(obj, x, y, width, height, Label);
     if (pressCallback)
         obj->flags |= OBJ_SELECTABLE;
     connect_object(obj);

@@ -9,11 +9,7 @@ guiObject_t *GUI_CreateRectCB(guiRect_t *rect, uint16_t x, uint16_t y, uint16_t 
 {
     guiObject_t *obj = &rect->header;
     memset(rect, 0, sizeof(*rect));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = Rect;
+    place_object(obj, x, y, width, height, Rect);
     connect_object(obj);
     rect->desc = *desc;
     rect->CallBack = CallBack;

@@ -149,11 +149,7 @@ guiObject_t *GUI_CreateScrollable(guiScrollable_t *scrollable, uint16_t x, uint1
     scrollable->head = NULL;
 
     uint16_t list_w = width > SCROLLBAR_WIDTH ? width - SCROLLBAR_WIDTH : 0;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = list_w;
-    obj->box.height = height;
-    obj->Type = Scrollable;
+    place_object(obj, x, y, list_w, height, Scrollable);
     obj->flags |= OBJ_SELECTABLE;
     connect_object(obj);
     GUI_CreateScrollbar(&scrollable->scrollbar, x + list_w, y, height, item_count, obj, NULL,

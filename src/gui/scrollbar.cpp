@@ -12,11 +12,7 @@ guiObject_t *GUI_CreateScrollbar(guiScrollbar_t *scrollbar, uint16_t x, uint16_t
 {
     guiObject_t *obj = &scrollbar->header;
     memset(scrollbar, 0, sizeof(*scrollbar));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = SCROLLBAR_WIDTH;
-    obj->box.height = height;
-    obj->Type = Scrollbar;
+    place_object(obj, x, y, SCROLLBAR_WIDTH, height, Scrollbar);
     connect_object(obj);
     scrollbar->num_items = num_items;
     scrollbar->cur_pos = 0;

@@ -58,11 +58,7 @@ guiObject_t *GUI_CreateTextSelectPlate(guiTextSelect_t *select, uint16_t x, uint
     guiObject_t *obj = &select->header;
     memset(select, 0, sizeof(*select));
     select->type = TEXTSELECT_VUZE10;
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = TextSelect;
+    place_object(obj, x, y, width, height, TextSelect);
     obj->flags |= OBJ_SELECTABLE;
     connect_object(obj);
     select->button = NULL;

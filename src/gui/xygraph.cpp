@@ -12,11 +12,7 @@ guiObject_t *GUI_CreateXYGraph(guiXYGraph_t *graph, uint16_t x, uint16_t y, uint
 {
     guiObject_t *obj = &graph->header;
     memset(graph, 0, sizeof(*graph));
-    obj->box.x = x;
-    obj->box.y = y;
-    obj->box.width = width;
-    obj->box.height = height;
-    obj->Type = XYGraph;
+    place_object(obj, x, y, width, height, XYGraph);
     connect_object(obj);
     graph->min_x = min_x;
     graph->min_y = min_y;

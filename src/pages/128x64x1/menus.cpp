@@ -10,16 +10,19 @@
 #include "screen/128x64x1/lcd.h"
 #include "target/common/filesystems/tfp_printf.h"
 
+// A page's menu code: bits 4-7 the menu listing it, bits 0-3 the mixer modes
+// it is listed in.
+#define NO_MENU    0
 #define MENU_MAIN  0x10
 #define MENU_MODEL 0x20
 #define MENU_TX    0x30
+#define MODES_ADVANCED MIXER_ADVANCED
+#define MODES_ALL      (MIXER_ADVANCED | MIXER_STANDARD)
 
-// Bits 4-7: the menu listing the page; bits 0-3: the mixer modes it is shown in.
 static const uint8_t menu_code[PAGEID_LAST] = {
-    0, 0,                          // main page, main menu
-    0x13, 0x13, 0x13, 0x13,        // model menu, transmitter menu, USB, about
-    0x23, 0x21, 0x23, 0x23, 0x21, 0x23,   // model setup, mixer, timers, telemetry, trims, layout
-    0x33, 0x33, 0x33, 0x33,        // transmitter config, channel and telemetry monitor, range
+#define PAGEDEF(id, init, event, exit, title, menu) menu,
+#include "pages/128x64x1/page_list.h"
+#undef PAGEDEF
 };
 
 static uint16_t menu_pos[3];                    // each menu's saved list position

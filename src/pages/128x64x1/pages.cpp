@@ -19,36 +19,13 @@ struct gui_objects gui_objs;
 struct page_memory pagemem;
 
 const struct page pages[PAGEID_LAST] = {
-    {PAGE_MainInit, PAGE_MainEvent, PAGE_MainExit, _tr_noop("Main page")},
-    {PAGE_MenuInit, nullptr, nullptr, _tr_noop("Main menu")},
-    {PAGE_ModelMenuInit, nullptr, nullptr, _tr_noop("Model menu")},
-    {PAGE_TxMenuInit, nullptr, nullptr, _tr_noop("Transmitter menu")},
-    {PAGE_USBInit, PAGE_USBEvent, PAGE_USBExit, _tr_noop("USB")},
-    {PAGE_AboutInit, nullptr, nullptr, _tr_noop("About Ostrevane")},
-    {PAGE_ModelInit, PAGE_ModelEvent, nullptr, _tr_noop("Model setup")},
-    {PAGE_MixerInit, nullptr, nullptr, _tr_noop("Mixer")},
-    {PAGE_TimerInit, PAGE_TimerEvent, nullptr, _tr_noop("Timers")},
-    {PAGE_TelemconfigInit, PAGE_TelemconfigEvent, nullptr, _tr_noop("Telemetry config")},
-    {PAGE_TrimInit, nullptr, nullptr, _tr_noop("Trims")},
-    {PAGE_MainLayoutInit, nullptr, nullptr, _tr_noop("Main page config")},
-    {PAGE_TxConfigureInit, nullptr, nullptr, _tr_noop("Transmitter config")},
-    {PAGE_ChantestInit, PAGE_ChantestEvent, PAGE_ChantestExit, _tr_noop("Channel monitor")},
-    {PAGE_TelemtestInit, PAGE_TelemtestEvent, nullptr, _tr_noop("Telemetry monitor")},
-    {PAGE_RangeInit, nullptr, PAGE_RangeExit, _tr_noop("Range Test")},
-    {PAGE_SplashInit, PAGE_SplashEvent, PAGE_SplashExit, _tr_noop("Welcome")},
-    {PAGE_EditLimitsInit, nullptr, nullptr, ""},
-    {PAGE_MixTemplateInit, PAGE_MixTemplateEvent, nullptr, ""},
-    {PAGE_EditCurvesInit, nullptr, nullptr, ""},
-    {PAGE_LoadSaveInit, nullptr, nullptr, ""},
-    {PAGE_ReorderInit, nullptr, nullptr, ""},
-    {PAGE_LanguageInit, nullptr, nullptr, ""},
-    {PAGE_CalibInit, nullptr, nullptr, ""},
-    {PAGE_TrimEditInit, nullptr, nullptr, ""},
-    {PAGE_ToggleEditInit, nullptr, nullptr, ""},
-    {PAGE_ModelProtoInit, nullptr, nullptr, ""},
-    {PAGE_ModelConfigInit, nullptr, nullptr, ""},
-    {PAGE_TrainConfigInit, nullptr, nullptr, ""},
-    {PAGE_LayoutEditInit, nullptr, nullptr, ""},
+#define NO_EVENT nullptr
+#define NO_EXIT nullptr
+#define PAGEDEF(id, init, event, exit, title, menu) {init, event, exit, title},
+#include "pages/128x64x1/page_list.h"
+#undef PAGEDEF
+#undef NO_EVENT
+#undef NO_EXIT
 };
 
 #define PAGE_STACK_SIZE 6

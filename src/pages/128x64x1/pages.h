@@ -6,13 +6,11 @@
 #include "config/model_record.h"   // struct elem
 #include "gui/gui.h"
 
+// The page ids in the order of the page list.
 enum PageID {
-    PAGEID_MAIN = 0, PAGEID_MENU, PAGEID_MODELMNU, PAGEID_TXMENU, PAGEID_USB, PAGEID_ABOUT,
-    PAGEID_MODEL, PAGEID_MIXER, PAGEID_TIMER, PAGEID_TELEMCFG, PAGEID_TRIM, PAGEID_MAINCFG,
-    PAGEID_TXCFG, PAGEID_CHANMON, PAGEID_TELEMMON, PAGEID_RANGE, PAGEID_SPLASH,
-    PAGEID_EDITLIMIT, PAGEID_MIXTEMPL, PAGEID_EDITCURVE, PAGEID_LOADSAVE, PAGEID_REORDER,
-    PAGEID_LANGUAGE, PAGEID_CALIB, PAGEID_TRIMEDIT, PAGEID_TGLEDIT, PAGEID_PROTOCFG,
-    PAGEID_TYPECFG, PAGEID_TRAINCFG, PAGEID_LAYOUT,
+#define PAGEDEF(id, init, event, exit, title, menu) id,
+#include "pages/128x64x1/page_list.h"
+#undef PAGEDEF
     PAGEID_LAST,   // 30: the count
 };
 
@@ -123,47 +121,15 @@ void TGLICO_Init(void);   // forget the strip sizes read so far (tests)
 extern const char OstrevaneVersion[];
 
 // ---------------------------------------------------- page operations
-void PAGE_MainInit(int page);
-void PAGE_MainEvent(void);
-void PAGE_MainExit(void);
-void PAGE_MenuInit(int page);
-void PAGE_ModelMenuInit(int page);
-void PAGE_TxMenuInit(int page);
-void PAGE_USBInit(int page);
-void PAGE_USBEvent(void);
-void PAGE_USBExit(void);
-void PAGE_AboutInit(int page);
-void PAGE_ModelInit(int page);
-void PAGE_ModelEvent(void);
-void PAGE_MixerInit(int page);
-void PAGE_TimerInit(int page);
-void PAGE_TimerEvent(void);
-void PAGE_TelemconfigInit(int page);
-void PAGE_TelemconfigEvent(void);
-void PAGE_TrimInit(int page);
-void PAGE_MainLayoutInit(int page);
-void PAGE_TxConfigureInit(int page);
-void PAGE_ChantestInit(int page);
-void PAGE_ChantestEvent(void);
-void PAGE_ChantestExit(void);
-void PAGE_TelemtestInit(int page);
-void PAGE_TelemtestEvent(void);
-void PAGE_RangeInit(int page);
-void PAGE_RangeExit(void);
-void PAGE_SplashInit(int page);
-void PAGE_SplashEvent(void);
-void PAGE_SplashExit(void);
-void PAGE_EditLimitsInit(int page);
-void PAGE_MixTemplateInit(int page);
-void PAGE_MixTemplateEvent(void);
-void PAGE_EditCurvesInit(int page);
-void PAGE_LoadSaveInit(int page);
-void PAGE_ReorderInit(int page);
-void PAGE_LanguageInit(int page);
-void PAGE_CalibInit(int page);
-void PAGE_TrimEditInit(int page);
-void PAGE_ToggleEditInit(int page);
-void PAGE_ModelProtoInit(int page);
-void PAGE_ModelConfigInit(int page);
-void PAGE_TrainConfigInit(int page);
-void PAGE_LayoutEditInit(int page);
+// Each row's init, event and exit. A row without an event or an exit declares
+// PAGE_None in its place: never defined and never used.
+#define NO_EVENT PAGE_None
+#define NO_EXIT PAGE_None
+#define PAGEDEF(id, init, event, exit, title, menu) \
+    void init(int page);                            \
+    void event(void);                               \
+    void exit(void);
+#include "pages/128x64x1/page_list.h"
+#undef PAGEDEF
+#undef NO_EVENT
+#undef NO_EXIT

@@ -10,6 +10,7 @@
 #include "config/model.h"
 #include "mixer.h"
 #include "music.h"
+#include "notify.h"
 #include "pages/128x64x1/page_mem.h"
 #include "protocol/protocol.h"
 #include "screen/128x64x1/lcd.h"
@@ -48,6 +49,18 @@ static unsigned page_changes;         // counts page changes
 static uint32_t swallow_release;      // buttons whose press changed the page
 
 static unsigned default_action_cb(uint32_t buttons, unsigned flags, void *data);
+
+// What the protocol, telemetry and battery modules raise over any page.
+static const struct NotifyHandlers page_handlers = {
+    PAGE_DialogVisible,
+    PAGE_ShowSafetyDialog,
+    PAGE_ShowBindingDialog,
+    PAGE_CloseBindingDialog,
+    PAGE_ShowModuleDialog,
+    PAGE_ShowLowBattDialog,
+    PAGE_ShowTelemetryAlarm,
+    PAGE_Test,
+};
 
 static int gui_modal(void)
 {
@@ -106,6 +119,7 @@ void PAGE_Init(void)
     PAGE_ResetMenus();
     PAGE_ResetSplash();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
+    NOTIFY_Register(&page_handlers);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "misc.h"
 #include "mixer.h"
 #include "music.h"
+#include "pages/128x64x1/pages.h"
 #include "protocol/protocol.h"
 #include "protocol/spi/cyrf6936.h"
 #include "screen/128x64x1/lcd.h"
@@ -28,13 +29,6 @@
 #include "target/common/filesystems/tfp_printf.h"
 #include "telemetry.h"
 #include "timer.h"
-#if __has_include("pages/128x64x1/pages.h")
-#include "pages/128x64x1/pages.h"
-#else
-void PAGE_Init(void);
-void PAGE_Event(void);
-void PAGE_Test(void);
-#endif
 
 uint8_t MAIN_settings_loaded;
 
@@ -103,7 +97,7 @@ void EventLoop(void)
     }
 }
 
-void MAIN_Run(void)
+void MAIN_Start(uint8_t start_radio)
 {
     Init();
     if (PWR_CheckPowerSwitch())
@@ -137,9 +131,14 @@ void MAIN_Run(void)
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     while (!(priority_ready & (1 << LOW_PRIORITY)))   // channels computed by now
         CLOCK_WaitTick();
-    PROTOCOL_InitModules();
+    if (start_radio)
+        PROTOCOL_InitModules();
     GUI_DrawScreen();
+}
 
+void MAIN_Run(void)
+{
+    MAIN_Start(1);
     for (;;) {
         if (priority_ready)
             EventLoop();

@@ -3,7 +3,10 @@
 
 // Start-up, the main loop and the work of the 5 ms tick.
 
-[[noreturn]] void MAIN_Run(void);   // the start-up, then the main loop for ever
+[[noreturn]] void MAIN_Run(void);   // MAIN_Start(1), then the main loop for ever
+// The start-up in its fixed order, up to the first screen drawn. start_radio 0
+// leaves the RF modules and the protocol stopped (the in-process page tests).
+void MAIN_Start(uint8_t start_radio);
 void Init(void);                    // the hardware bring-up
 void EventLoop(void);               // one pass of the main loop's work
 void medium_priority_cb(void);      // the 5 ms tick: the channels

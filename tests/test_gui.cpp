@@ -2,6 +2,9 @@
 // redraw, and a random-key run over the test page.
 #include "gui_test_page.h"
 #include "gui/gui_internal.h"
+#include "screen/128x64x1/lcd.h"
+#include "target/common/emu/gui_state.h"
+#include "target/common/headless/headless.h"
 
 #include <set>
 

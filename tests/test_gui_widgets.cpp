@@ -2,6 +2,10 @@
 // scrollable lists, the keyboard and dialogs, driven through the button layer.
 #include "gui_test_page.h"
 #include "gui/gui_internal.h"
+#include "config/display.h"
+#include "screen/128x64x1/lcd.h"
+#include "target/common/emu/gui_state.h"
+#include "target/common/headless/headless.h"
 
 using namespace gtp;
 

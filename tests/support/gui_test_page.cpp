@@ -1,32 +1,27 @@
-#pragma once
-// A test page that places every GUI widget (not shipped), the handset set-up
-// the GUI tests share (fonts, a theme, two bitmaps in a fresh data directory)
-// and key presses through the window's key handling and the button layer.
-// Include it from exactly one source file of a test program.
-#include <gtest/gtest.h>
+// The GUI test page and the handset set-up the GUI suites share.
+#include "gui_test_page.h"
+
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <filesystem>
+
 #include <string>
 #include <vector>
 
 #include "buttons.h"
 #include "config/display.h"
-#include "gui/gui.h"
+#include "lcd_image.h"
+#include "scratch_dir.h"
 #include "screen/128x64x1/lcd.h"
 #include "target/common/emu/gui_state.h"
-#include "target/common/headless/headless.h"
 #include "target/common/filesystems/tfp_printf.h"
+#include "target/common/headless/headless.h"
 
 namespace gtp {
 
 // ------------------------------------------------------------- data directory
 // A theme written for the tests, so that the golden screens do not follow
 // changes of the shipped one.
-inline const char theme_ini[] =
+static const char theme_ini[] =
     "[general]\n"
     "header_height=12\nheader_widget_height=10\nline_height=10\nline_space=10\n"
     "[font:default]\nfont=small\nfont_color=ffffff\n"
@@ -40,12 +35,12 @@ inline const char theme_ini[] =
     "[xygraph]\nbg_color=000000\nfg_color=ffffff\ngrid_color=ffffff\naxis_color=ffffff\n"
     "point_color=ffffff\noutline_color=ffffff\n";
 
-inline void put16(std::vector<uint8_t> &b, size_t at, uint32_t v)
+static void put16(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
     b[at] = v & 0xFF;
     b[at + 1] = (v >> 8) & 0xFF;
 }
-inline void put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+static void put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
     put16(b, at, v & 0xFFFF);
     put16(b, at + 2, v >> 16);
@@ -53,7 +48,7 @@ inline void put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 
 // A 16-bit BMP of w x h; pixel(x, y) gives the stored 16-bit value (y from the top).
 template <typename F>
-inline void write_bmp(const char *path, int w, int h, int transparent, F pixel)
+static void write_bmp(const char *path, int w, int h, int transparent, F pixel)
 {
     int stride = 2 * w + ((w & 1) ? 2 : 0);
     std::vector<uint8_t> b(70 + stride * h, 0);
@@ -80,7 +75,7 @@ inline void write_bmp(const char *path, int w, int h, int transparent, F pixel)
     fclose(fh);
 }
 
-inline void copy_file(const std::string &from, const std::string &to)
+static void copy_file(const std::string &from, const std::string &to)
 {
     FILE *in = fopen(from.c_str(), "rb");
     ASSERT_NE(in, nullptr) << "missing " << from;
@@ -94,39 +89,34 @@ inline void copy_file(const std::string &from, const std::string &to)
     fclose(out);
 }
 
-// Makes a fresh data directory with the fonts, the test theme and two icons,
-// and changes into it. Returns its path.
-inline std::string make_data_dir()
+// Fills the scratch directory (the working directory) with the fonts, the
+// test theme and two icons.
+static void fill_data_dir()
 {
-    char tmpl[] = "/tmp/ostrevane_gui_XXXXXX";
-    char *dir = mkdtemp(tmpl);
-    EXPECT_NE(dir, nullptr);
-    std::string root = dir;
-    std::string media = root + "/media";
-    mkdir(media.c_str(), 0755);
     for (const char *f : {"small", "tiny", "bigbox", "keyboard"})
-        copy_file(std::string(TEST_DATA_DIR) + "/media/" + f + ".fon", media + "/" + f + ".fon");
-    FILE *fh = fopen((media + "/config.ini").c_str(), "w");
+        copy_file(std::string(TEST_DATA_DIR) + "/media/" + f + ".fon",
+                  std::string("media/") + f + ".fon");
+    FILE *fh = fopen("media/config.ini", "w");
+    ASSERT_NE(fh, nullptr);
     fputs(theme_ini, fh);
     fclose(fh);
-    fh = fopen((media + "/sound.ini").c_str(), "w");   // silent: no tunes
+    fh = fopen("media/sound.ini", "w");   // silent: no tunes
+    ASSERT_NE(fh, nullptr);
     fclose(fh);
     // An opaque ring (black pixels are drawn) and a transparent cross.
-    write_bmp((media + "/ring.bmp").c_str(), 16, 16, 0, [](int x, int y) {
+    write_bmp("media/ring.bmp", 16, 16, 0, [](int x, int y) {
         int dx = 2 * x - 15, dy = 2 * y - 15, d = dx * dx + dy * dy;
         return (d >= 100 && d <= 225) ? 0x0000 : 0xFFFF;
     });
-    write_bmp((media + "/cross.bmp").c_str(), 16, 16, 1, [](int x, int y) {
+    write_bmp("media/cross.bmp", 16, 16, 1, [](int x, int y) {
         return (x == y || x == 15 - y) ? 0xFFFF : 0x0000;   // bit 15: opaque
     });
-    EXPECT_EQ(chdir(root.c_str()), 0);
-    return root;
 }
 
 // --------------------------------------------------------------- key presses
-inline uint32_t now_ms = 1000;
+static uint32_t now_ms = 1000;
 
-inline int key_of(int button)
+static int key_of(int button)
 {
     switch (button) {
     case BUT_LEFT:  return KEY_LEFT;
@@ -140,7 +130,7 @@ inline int key_of(int button)
 }
 
 // The main loop's button scan at the 5 ms rate, for ms milliseconds.
-inline void run_ms(uint32_t ms)
+void run_ms(uint32_t ms)
 {
     for (uint32_t t = 0; t < ms; t += 5) {
         now_ms += 5;
@@ -149,7 +139,7 @@ inline void run_ms(uint32_t ms)
     }
 }
 
-inline void hold(int button)
+void hold(int button)
 {
     if (key_of(button))
         GUI_KeyDown(key_of(button), nullptr, 0);
@@ -158,7 +148,7 @@ inline void hold(int button)
     run_ms(5);
 }
 
-inline void release(int button)
+void release(int button)
 {
     if (key_of(button))
         GUI_KeyUp(key_of(button), nullptr, 0);
@@ -167,8 +157,7 @@ inline void release(int button)
     run_ms(5);
 }
 
-// Press for ms (100: a short press; 600 and more: long presses), then let go.
-inline void press(int button, uint32_t ms = 100)
+void press(int button, uint32_t ms)
 {
     hold(button);
     run_ms(ms);
@@ -177,58 +166,18 @@ inline void press(int button, uint32_t ms = 100)
 }
 
 // ------------------------------------------------------------------ the page
-enum PageId { PAGE_NONE, PAGE_WIDGETS, PAGE_GRAPHS, PAGE_LIST };
-#define LIST_ROWS 10
-#define ROW_SLOTS 7
+TestPage tp;
 
-struct TestPage {
-    PageId page;
-    // widgets page
-    guiLabel_t title, label, inverted;
-    guiButton_t button;
-    guiTextSelect_t select;
-    guiImage_t image;
-    guiRect_t rect;
-    guiBarGraph_t hbar, vbar, htrim, vtrim;
-    // graphs page
-    guiXYGraph_t graph;
-    guiLabel_t bracket, squarebox, right, underline;
-    // list page
-    guiButton_t back;
-    guiScrollable_t list;
-    guiLabel_t row_label[ROW_SLOTS];
-    guiTextSelect_t row_select[ROW_SLOTS];
-    // modal objects
-    guiKeyboard_t keyboard;
-    guiDialog_t dialog;
 
-    int value;                 // the widgets page's selector, 0..10
-    int row_value[LIST_ROWS];
-    int label_presses;
-    int image_toggled;
-    char text[21];
-    char number[8];
-    int kb_result;
-    int kb_done;
-    int dialog_results;
-    char row_text[ROW_SLOTS][12];
-    char value_text[12];
-};
-inline TestPage tp;
+const struct LabelDesc plain = {0, LABEL_NO_BOX, ALIGN_CENTER, 0xFFFF, 0, 0};
 
-void show_widgets();
-void show_graphs();
-void show_list();
-
-inline const struct LabelDesc plain = {0, LABEL_NO_BOX, ALIGN_CENTER, 0xFFFF, 0, 0};
-
-inline void label_pressed(guiObject_t *, int8_t press_type, const void *)
+static void label_pressed(guiObject_t *, int8_t press_type, const void *)
 {
     if (press_type == -1)
         tp.label_presses++;
 }
 
-inline void image_pressed(guiObject_t *, int8_t press_type, const void *)
+static void image_pressed(guiObject_t *, int8_t press_type, const void *)
 {
     if (press_type != -1)
         return;
@@ -236,14 +185,14 @@ inline void image_pressed(guiObject_t *, int8_t press_type, const void *)
     GUI_ChangeImage(&tp.image, tp.image_toggled ? "media/cross.bmp" : "media/ring.bmp", 0, 0);
 }
 
-inline void keyboard_done(guiObject_t *obj, void *)
+static void keyboard_done(guiObject_t *obj, void *)
 {
     tp.kb_done++;
     GUI_RemoveObj(obj);
     GUI_RedrawAllObjects();
 }
 
-inline void open_keyboard(enum KeyboardType type)
+void open_keyboard(enum KeyboardType type)
 {
     if (type == KEYBOARD_NUM)
         GUI_CreateKeyboard(&tp.keyboard, type, tp.number, 999999, keyboard_done, &tp.kb_result);
@@ -251,20 +200,20 @@ inline void open_keyboard(enum KeyboardType type)
         GUI_CreateKeyboard(&tp.keyboard, type, tp.text, 20, keyboard_done, &tp.kb_result);
 }
 
-inline void dialog_closed(uint8_t state, void *)
+static void dialog_closed(uint8_t state, void *)
 {
     tp.dialog_results++;
     if (state == 1)
         show_list();   // the page under the dialog goes away
 }
 
-inline void open_dialog(enum DialogType type)
+void open_dialog(enum DialogType type)
 {
     GUI_CreateDialog(&tp.dialog, 2, 8, 124, 48, "Test", nullptr, dialog_closed, type,
                      (void *)"Go to the list?");
 }
 
-inline void button_pressed(guiObject_t *, const void *)
+static void button_pressed(guiObject_t *, const void *)
 {
     open_dialog(dtOkCancel);
 }
@@ -283,17 +232,17 @@ static const char *value_text(guiObject_t *, int dir, void *)
     return tp.value_text;
 }
 
-inline void select_pressed(guiObject_t *, void *)
+static void select_pressed(guiObject_t *, void *)
 {
     open_keyboard(KEYBOARD_ALPHA);
 }
 
-inline int32_t bar_value(void *)
+static int32_t bar_value(void *)
 {
     return tp.value * 20 - 100;
 }
 
-inline int32_t trim_value(void *)
+static int32_t trim_value(void *)
 {
     return tp.value * 25 - 125;
 }
@@ -326,12 +275,12 @@ void show_widgets()
     GUI_CreateLabelBox(&tp.inverted, 58, 41, 32, 10, &inv, nullptr, nullptr, "Inv");
 }
 
-inline int16_t curve(int16_t x, void *)
+static int16_t curve(int16_t x, void *)
 {
     return (int16_t)((int32_t)x * (x < 0 ? -x : x) / 100);
 }
 
-inline uint8_t curve_points(int16_t *x, int16_t *y, uint8_t pos, void *)
+static uint8_t curve_points(int16_t *x, int16_t *y, uint8_t pos, void *)
 {
     if (pos > 2)
         return 0;
@@ -359,7 +308,7 @@ void show_graphs()
     GUI_CreateLabelBox(&tp.underline, 68, 48, 56, 10, &d, nullptr, nullptr, "Under");
 }
 
-inline void back_pressed(guiObject_t *, const void *)
+static void back_pressed(guiObject_t *, const void *)
 {
     show_widgets();
 }
@@ -373,12 +322,12 @@ static const char *row_value_text(guiObject_t *, int dir, void *data)
     return buf[row];
 }
 
-inline void row_select_pressed(guiObject_t *, void *)
+static void row_select_pressed(guiObject_t *, void *)
 {
     open_keyboard(KEYBOARD_NUM);
 }
 
-inline int list_row(int absrow, int relrow, int y, void *)
+static int list_row(int absrow, int relrow, int y, void *)
 {
     EXPECT_LT(relrow, ROW_SLOTS);
     if (relrow >= ROW_SLOTS)
@@ -412,8 +361,7 @@ void show_list()
                          nullptr);
 }
 
-// Start state of every GUI test: fresh modules, the widgets page drawn, nothing selected.
-inline void reset()
+void reset()
 {
     BUTTON_Init();
     GUI_RemoveAllObjects();
@@ -426,55 +374,35 @@ inline void reset()
     LCD_Clear(0);
 }
 
-// ------------------------------------------------------------ golden screens
-// Compares the LCD image with tests/golden/NAME.pbm; UPDATE_GOLDEN=1 rewrites it.
-inline void expect_golden(const char *name)
+void expect_golden(const char *name)
 {
-    std::string golden = std::string(TEST_SOURCE_DIR) + "/golden/" + name + ".pbm";
-    const char *update = getenv("UPDATE_GOLDEN");
-    if (update && strcmp(update, "1") == 0) {
-        ASSERT_TRUE(HEADLESS_WritePBM(golden.c_str()));
-        return;
-    }
-    ASSERT_TRUE(HEADLESS_WritePBM("screen.pbm"));
-    FILE *a = fopen("screen.pbm", "rb");
-    FILE *b = fopen(golden.c_str(), "rb");
-    ASSERT_NE(b, nullptr) << "no golden screen " << golden << " (run with UPDATE_GOLDEN=1)";
-    std::vector<char> da(2048), db(2048);
-    size_t na = fread(da.data(), 1, da.size(), a), nb = fread(db.data(), 1, db.size(), b);
-    fclose(a);
-    fclose(b);
-    da.resize(na);
-    db.resize(nb);
-    char cwd[256] = "";
-    EXPECT_TRUE(da == db) << "screen differs from " << golden << " (see screen.pbm in "
-                          << (getcwd(cwd, sizeof(cwd)) ? cwd : "?") << ")";
+    ExpectLcdMatchesGolden(std::string(name) + ".pbm");
 }
 
-}  // namespace gtp
-
-namespace gtp {
+// ----------------------------------------------------------------- environment
+namespace {
 // Once per test program: the data directory, the fonts and the theme.
 class GuiEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        dir = make_data_dir();
+        ASSERT_TRUE(dir.Enter("ostrevane_gui_", {"media"}));
+        fill_data_dir();
         FONT_Init();
         CONFIG_ReadDisplay();
         LCD_Init();
         HEADLESS_SetTime(now_ms);
     }
-    void TearDown() override
-    {
-        // Kept after a failure: it holds the screen that differed.
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0 && !dir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    }
-    std::string dir;
+    void TearDown() override { ASSERT_TRUE(dir.Leave()); }
+
+  private:
+    ScratchDir dir;
 };
-inline ::testing::Environment *const gui_environment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+}  // namespace
+
+::testing::Environment *NewGuiEnvironment()
+{
+    return new GuiEnvironment;
+}
+
 }  // namespace gtp

@@ -2,43 +2,20 @@
 // The memory the pages share: gui_objs holds the GUI objects of the current
 // page (cleared whenever they are removed), pagemem its private state (kept
 // across page changes, each page initialises its own record).
+// Each page declares its records in its own header; a new page adds its
+// header here and one member to each union it uses.
 #include <stdint.h>
 #include "buttons.h"
 #include "config/model_record.h"
 #include "gui/gui.h"
 #include "misc.h"
-
-#define PAGE_ROWS GUI_MAX_SCROLLABLE_ROWS
-
-// ------------------------------------------------------------ gui objects
-struct about_obj {
-    guiLabel_t label[3];
-};
-struct usb_obj {
-    guiLabel_t label;
-};
-struct splash_obj {
-    guiImage_t logo;
-    guiLabel_t version;
-};
-struct menu_obj {
-    guiScrollable_t scrollable;
-    guiLabel_t idx[PAGE_ROWS];
-    guiLabel_t name[PAGE_ROWS];
-};
-struct lang_obj {
-    guiScrollable_t scrollable;
-    guiLabel_t label[PAGE_ROWS];
-};
-union mainpage_elem {
-    guiLabel_t box;
-    guiImage_t img;
-    guiBarGraph_t bar;
-};
-struct mainpage_obj {
-    guiLabel_t name;
-    union mainpage_elem elem[NUM_ELEMS];
-};
+#include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/language_page.h"
+#include "pages/128x64x1/main_page.h"
+#include "pages/128x64x1/menus.h"
+#include "pages/128x64x1/mixer_page.h"
+#include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/usb_page.h"
 
 struct gui_objects {
     guiDialog_t dialog;
@@ -54,39 +31,6 @@ struct gui_objects {
 extern struct gui_objects gui_objs;
 
 // ------------------------------------------------------------- page state
-struct main_page {
-    buttonAction_t action;    // not used by this page
-    uint8_t ignore_release;   // not used by this page
-    int16_t battery;          // last battery voltage shown, mV
-    int32_t elem[NUM_ELEMS];  // last value shown per element
-    uint8_t created[NUM_ELEMS];   // the element has an object
-    uint32_t next_battery_ms; // next battery reading
-};
-struct menu_page {
-    uint8_t menu_id;          // the menu's code in bits 4-7: 16, 32 or 48
-};
-struct usb_page {
-    buttonAction_t action;
-};
-
-// The mixer editor's working state; the editor pages add to it.
-struct mixer_page {
-    buttonAction_t action;
-    guiObject_t *firstObj;
-    struct Mixer mixer[10];
-    struct Mixer *mixer_ptr[4];
-    struct Mixer *cur_mixer;
-    struct Limit *limit;
-    uint8_t max_scroll, entries_per_page;
-    uint8_t channel;
-    uint8_t num_mixers;
-    uint8_t num_complex_mixers;
-    uint8_t link_curves;
-    int32_t raw[NUM_SOURCES];
-    uint8_t list[NUM_CHANNELS];
-    enum TemplateType cur_template;
-};
-
 struct page_memory {
     union {
         struct main_page main_page;

@@ -204,6 +204,8 @@ void PAGE_Exit(void)
         pages[cur_page].exit();
 }
 
+// Ends a running range test, whatever the short name says: the range page
+// stops its test and is shown afresh.
 void PAGE_Test(void)
 {
     if (cur_page != PAGEID_RANGE)

@@ -40,6 +40,7 @@ uint8_t PAGE_SetModal(uint8_t flag);   // returns the old flag
 uint8_t PAGE_GetModal(void);
 void PAGE_SetActionCB(pageActionCB_t cb);
 void PAGE_SetScrollable(guiScrollable_t *scrollable, uint16_t *selected_slot);
+#define PAGE_ROWS GUI_MAX_SCROLLABLE_ROWS   // the rows a page's scrollable list shows
 void PAGE_SaveCurrentPos(void);
 void PAGE_ShowHeader(const char *title);
 void PAGE_ShowHeaderWithSize(const char *title, uint16_t width, uint16_t height);

@@ -133,6 +133,7 @@ void MAIN_Run(void)
     CLOCK_StartWatchdog();
 
     CLOCK_ClearReady(0xFF);
+    CLOCK_SetTickWork(medium_priority_cb);
     CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     while (!(priority_ready & (1 << LOW_PRIORITY)))   // channels computed by now

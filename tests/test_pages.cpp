@@ -133,6 +133,7 @@ class Pages : public ::testing::Test {
         TELEMETRY_Init();   // its freshness windows follow the virtual clock
         PAGE_Init();
         CLOCK_ClearReady(0xFF);
+        CLOCK_SetTickWork(medium_priority_cb);
         CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
         CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
         run_ms(150);

@@ -10,6 +10,7 @@
 
 #include "config/ini.h"
 #include "config/language.h"
+#include "config/layout.h"
 #include "config/tx.h"
 #include "config/voice.h"
 #include "curves.h"
@@ -44,7 +45,6 @@ static int unreadable_slot = -1;
 
 /* ------------------------------------------------------------ word tables */
 
-static const char *const TXPOWER_WORDS[] = { "100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW" };
 static const char *const MODELTYPE_WORDS[] = { "heli", "plane", "multi" };
 static const char *const TEMPLATE_WORDS[] = { "none", "simple", "expo_dr", "complex", "cyclic1", "cyclic2", "cyclic3" };
 static const char *const MUX_WORDS[] = { "replace", "multiply", "add", "max", "min", "delay", "beep", "voice" };
@@ -52,13 +52,9 @@ static const char *const CURVE_WORDS[] = {
     "none", "fixed", "min/max", "zero/max", "greater-than-0", "less-than-0", "absval", "expo",
     "deadband", "3point", "5point", "7point", "9point", "11point", "13point",
 };
-static const char *const SWASH_WORDS[] = { "None", "120", "120X", "140", "90" };
 static const char *const TIMER_WORDS[] = { "stopwatch", "stop-prop", "countdown", "cntdn-prop", "permanent" };
 static const char *const SAFETY_WORDS[] = { "none", "min", "zero", "max" };
 static const char *const PPMIN_WORDS[] = { "none", "channel", "stick", "extend" };
-static const char *const ELEM_WORDS[] = {
-    "Small-box", "Big-box", "Toggle", "Bargraph", "V-trim", "H-trim", "Model", "Battery", "TxPower",
-};
 #define NWORDS(t) ((int)(sizeof(t) / sizeof((t)[0])))
 
 // Index of value in a word table by plain match, -1 when absent.
@@ -274,7 +270,7 @@ static int layout_handler(ModelRecord *m, const char *section, const char *name,
         tfp_printf("No free element available (max = %d)\n", NUM_ELEMS);
         return 1;
     }
-    int type = lenient_index(ELEM_WORDS, NWORDS(ELEM_WORDS), name);
+    int type = lenient_index(ELEM_Names, ELEM_LAST, name);
     if (type < 0)
         return 1;
     int32_t num[5] = { 0 };
@@ -515,7 +511,7 @@ static int handle_swash(ModelRecord *m, const char *section, const char *name, c
     static const char *const inv_keys[] = { "ele_inv", "ail_inv", "col_inv" };
     static const char *const mix_keys[] = { "ail_mix", "ele_mix", "col_mix" };
     if (strcasecmp(name, "type") == 0) {
-        int t = word_index(SWASH_WORDS, NWORDS(SWASH_WORDS), value);
+        int t = word_index(SWASH_Names, SWASH_TYPE_LAST, value);
         if (t < 0)
             tfp_printf("%s: Unknown swash_type: %s\n", section, value);
         else
@@ -725,7 +721,7 @@ static int handle_radio(ModelRecord *m, const char *name, const char *value, int
         return 1;
     }
     if (strcasecmp(name, "tx_power") == 0) {
-        int p = word_index(TXPOWER_WORDS, NWORDS(TXPOWER_WORDS), value);
+        int p = word_index(TXPOWER_Names, TXPOWER_LAST, value);
         if (p < 0)
             tfp_printf("Unknown Tx power: %s\n", value);
         else
@@ -1084,7 +1080,7 @@ static void write_trims(struct CfgWriter *w, const ModelRecord *m)
 static void write_swash_timers_alarms(struct CfgWriter *w, const ModelRecord *m)
 {
     char buf[TELEM_STR_LEN];
-    const char *swash = word_at(SWASH_WORDS, NWORDS(SWASH_WORDS), m->swash_type);
+    const char *swash = word_at(SWASH_Names, SWASH_TYPE_LAST, m->swash_type);
     if (swash && m->swash_type != SWASH_TYPE_NONE) {
         static const char *const inv_keys[] = { "ele_inv", "ail_inv", "col_inv" };
         static const char *const mix_keys[] = { "ail_mix", "ele_mix", "col_mix" };
@@ -1159,7 +1155,7 @@ static void write_layout(struct CfgWriter *w, const ModelRecord *m)
         if (elem_empty(e))
             break;
         unsigned type = ELEM_TYPE(e), x = ELEM_X(e), y = ELEM_Y(e);
-        const char *name = word_at(ELEM_WORDS, NWORDS(ELEM_WORDS), type);
+        const char *name = word_at(ELEM_Names, ELEM_LAST, type);
         if (!name)
             continue;
         switch (type) {
@@ -1249,7 +1245,7 @@ static void write_model(struct CfgWriter *w, ModelRecord *m)
         CONFIG_WriterPrintf(w, "%s=%d\n", "num_channels", m->num_channels);
     if (m->fixed_id)
         CONFIG_WriterPrintf(w, "%s=%d\n", "fixed_id", (int)m->fixed_id);
-    CONFIG_WriterPrintf(w, "%s=%s\n", "tx_power", TXPOWER_WORDS[m->tx_power < TXPOWER_LAST ? m->tx_power : 0]);
+    CONFIG_WriterPrintf(w, "%s=%s\n", "tx_power", TXPOWER_Names[m->tx_power < TXPOWER_LAST ? m->tx_power : 0]);
     CONFIG_WriterPrintf(w, "\n");
 
     write_proto_opts(w, m);

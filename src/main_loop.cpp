@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "inputs.h"
 #include "misc.h"
+#include "misc_waits.h"
 #include "mixer.h"
 #include "music.h"
 #include "protocol/protocol.h"

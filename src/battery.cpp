@@ -7,7 +7,7 @@
 #include "config/tx.h"
 #include "config/tx_record.h"
 #include "music.h"
-#include "pages/128x64x1/pages.h"
+#include "notify.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/periph.h"
 #include "target/common/emu/power.h"
@@ -48,12 +48,12 @@ uint8_t BATTERY_Check(void)
     }
 
     if (v < Transmitter.batt_critical && !(flags & BATTERY_CRITICAL)) {
-        PAGE_Test();
+        NOTIFY_EndRangeTest();
         CONFIG_SaveModelIfNeeded();
         CONFIG_SaveTxIfNeeded();
         SPI_FlashBlockWriteEnable(0);
         flags |= BATTERY_CRITICAL;
-        PAGE_ShowLowBattDialog();
+        NOTIFY_ShowLowBattDialog();
     } else if (v > Transmitter.batt_critical + BATTERY_HYSTERESIS_MV) {
         flags &= ~BATTERY_CRITICAL;
         SPI_FlashBlockWriteEnable(1);

@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "inputs.h"
 #include "misc.h"
+#include "misc_waits.h"
 #include "mixer.h"
 #include "music.h"
 #include "pages/128x64x1/pages.h"
@@ -127,6 +128,7 @@ void MAIN_Start(uint8_t start_radio)
     CLOCK_StartWatchdog();
 
     CLOCK_ClearReady(0xFF);
+    CLOCK_SetTickWork(medium_priority_cb);
     CLOCK_SetMsecCallback(LOW_PRIORITY, 100);
     CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
     while (!(priority_ready & (1 << LOW_PRIORITY)))   // channels computed by now

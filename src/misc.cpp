@@ -1,4 +1,4 @@
-// Shared helpers used across the firmware.
+// Pure helpers shared across the firmware: no clock, no buttons, no hardware.
 #include "misc.h"
 
 #include <errno.h>
@@ -6,12 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include "target/common/filesystems/tfp_printf.h"
-#include "target/common/emu/clock.h"
-#include "target/common/emu/gui_state.h"
-#include "target/common/emu/periph.h"
-#include "target/common/emu/power.h"
 
 uint32_t rand_seed = 0xB2C54A2F;
 char tempstring[TEMPSTRING_SIZE];
@@ -124,47 +118,4 @@ uint32_t rand32_r(uint32_t *seed, uint8_t update)
 uint32_t rand32(void)
 {
     return rand32_r(nullptr, 0);
-}
-
-void Delay(uint32_t count)
-{
-    volatile uint32_t n = count;
-    while (n)
-        n = n - 1;
-}
-
-// ------------------------------------------------- Enter waits and USB mode
-static void wait_press_release(uint32_t press)
-{
-    const char *what = press ? "Press" : "Release";
-    tfp_printf("Wait %s\n", what);
-    for (;;) {
-        CLOCK_ResetWatchdog();
-        if ((ScanButtons() & 0x1000) == press)
-            break;
-        if (PWR_CheckPowerSwitch())
-            PWR_Shutdown();
-        CLOCK_WaitTick();
-    }
-    tfp_printf("%s\n", press ? "Pressed" : "Released");
-}
-
-void wait_press(void)
-{
-    wait_press_release(0x1000);
-}
-
-void wait_release(void)
-{
-    wait_press_release(0);
-}
-
-void USB_Connect(void)
-{
-    USB_Enable(0, 1);
-    while (!PWR_CheckPowerSwitch()) {
-        CLOCK_ResetWatchdog();
-        CLOCK_WaitTick();
-    }
-    PWR_Shutdown();
 }

@@ -2,8 +2,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Shared helpers: CRC-32, UTF-8 decoding, the LFSR random generator, string
-// helpers, Enter-button waits and USB maintenance mode.
+// Pure helpers: CRC-32, UTF-8 decoding, the LFSR random generator and string
+// helpers. The handset's waits are in misc_waits.h.
 
 #define LFSR_FEEDBACK 0x80200003u
 #define LFSR_INTAP (32 - 1)
@@ -26,7 +26,3 @@ int fexists(const char *file);
 void update_lfsr(uint32_t *lfsr, uint8_t b);
 uint32_t rand32_r(uint32_t *seed, uint8_t update);
 uint32_t rand32(void);
-void Delay(uint32_t count);
-void wait_press(void);
-void wait_release(void);
-[[noreturn]] void USB_Connect(void);

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "config/language.h"
+#include "config/layout.h"
 #include "config/tx_record.h"
 #include "curves.h"
 #include "inputs.h"
@@ -541,9 +542,8 @@ const char *MIXER_TemplateName(TemplateType tmpl)
 
 const char *MIXER_SwashType(int swash_type)
 {
-    static const char *const names[SWASH_TYPE_LAST] = {"None", "120", "120X", "140", "90"};
     if (swash_type >= 0 && swash_type < SWASH_TYPE_LAST)
-        return _tr(names[swash_type]);
+        return _tr(SWASH_Names[swash_type]);
     return "";
 }
 

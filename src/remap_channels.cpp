@@ -4,16 +4,12 @@
 
 #include <string.h>
 
+#include "config/layout.h"
 #include "config/model_record.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
 
 #define REMAP_CHANNELS PROTO_MAP_LEN   // output channels 1-5 take part
-
-// Layout element types whose source names a channel (main page).
-enum { ELEM_SMALLBOX = 0, ELEM_BIGBOX = 1, ELEM_TOGGLE = 2, ELEM_BAR = 3 };
-#define BOX_SRC_FIRST_CHAN 33           // box sources 33..54 are channels 0..21
-#define BAR_SRC_FIRST_CHAN 1            // bar graph sources 1..22 are channels 0..21
 
 // If val is offset + i for a channel i of 0-4, the moved channel offset + chmap[i].
 // Only the exact byte matches: an inverted source stays where it is.
@@ -27,11 +23,6 @@ static uint8_t _map_inp(const uint8_t *chmap, uint8_t val, unsigned offset)
 static uint8_t map_inp(const uint8_t *chmap, uint8_t val)
 {
     return _map_inp(chmap, val, MIXER_SRC_CHANNEL1);
-}
-
-static unsigned elem_type(const struct elem *e)
-{
-    return (e->blob[2] >> 2) & 0x0F;   // bits 18-21 of the little-endian word
 }
 
 void RemapChannelsForProtocol(const uint8_t *oldmap)
@@ -83,16 +74,16 @@ void RemapChannelsForProtocol(const uint8_t *oldmap)
     }
     for (unsigned i = 0; i < NUM_ELEMS; i++) {
         struct elem *e = &Model.pagecfg2.elem[i];
-        switch (elem_type(e)) {
+        switch (ELEM_TYPE(e)) {
         case ELEM_TOGGLE:
             e->src = map_inp(chmap, e->src);
             break;
         case ELEM_SMALLBOX:
         case ELEM_BIGBOX:
-            e->src = _map_inp(chmap, e->src, BOX_SRC_FIRST_CHAN);
+            e->src = _map_inp(chmap, e->src, BOX_SRC_CHAN1);
             break;
         case ELEM_BAR:
-            e->src = _map_inp(chmap, e->src, BAR_SRC_FIRST_CHAN);
+            e->src = _map_inp(chmap, e->src, BAR_SRC_CHAN1);
             break;
         default:
             break;

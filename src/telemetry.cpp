@@ -9,7 +9,7 @@
 #include "target/common/filesystems/tfp_printf.h"
 #include "target/common/emu/clock.h"
 #include "music.h"
-#include "pages/128x64x1/pages.h"
+#include "notify.h"
 
 TelemetryRecord Telemetry;
 
@@ -449,7 +449,7 @@ void TELEMETRY_Alarm()
     if (alarms[i].state == ALARM_SOUNDING && due(now, next_announce)) {
         next_announce = now + Transmitter.telem_alert_interval * 1000u;
         if (i >= 3 && id <= (unsigned)TELEMETRY_Type() + 9)
-            PAGE_ShowTelemetryAlarm();
+            NOTIFY_ShowTelemetryAlarm();
         announce(i, id);
     }
 }

@@ -220,6 +220,21 @@ TEST_F(Clock, ProtocolRunsBeforeTheChannelsOfTheSameTick)
     EXPECT_EQ(priority_ready & 1, 1);
 }
 
+std::vector<int> work_ready_bits;   // priority_ready as each run of the tick work saw it
+void recording_work(void) { work_ready_bits.push_back(priority_ready); }
+
+TEST_F(Clock, TickWorkRunsInEachMediumSlotBeforeItsReadyBitIsSet)
+{
+    work_ready_bits.clear();
+    CLOCK_SetTickWork(recording_work);
+    CLOCK_SetMsecCallback(MEDIUM_PRIORITY, 5);
+    HEADLESS_Advance(20);
+    CLOCK_SetTickWork(nullptr);
+    HEADLESS_Advance(20);   // no work registered: the slot still fires, nothing is called
+    EXPECT_EQ(work_ready_bits, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(priority_ready & 1, 1);
+}
+
 TEST_F(Clock, RestartWithAnotherCallbackCallsOnlyTheNewOneAfterItsDelay)
 {
     replies = {1000};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "misc.h"
+#include "misc_waits.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/headless/headless.h"

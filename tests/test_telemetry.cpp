@@ -6,6 +6,7 @@
 #include <vector>
 #include "radio_harness.h"
 #include "telemetry.h"
+#include "notify.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -13,8 +14,11 @@
 using radio::bench;
 
 static std::vector<uint32_t> alarm_pages;   // times the alarm page reaction was asked for
-// Weak: stands in for the telemetry page's reaction while that unit is not linked.
-__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { alarm_pages.push_back(bench.now_ms); }
+// Stands in for the telemetry page's reaction: no pages run here.
+static void record_alarm_page() { alarm_pages.push_back(bench.now_ms); }
+static const NotifyHandlers recording_notify = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_alarm_page, nullptr,
+};
 
 class Telem : public ::testing::Test {
 protected:
@@ -22,6 +26,7 @@ protected:
     {
         bench.reset();
         alarm_pages.clear();
+        NOTIFY_Register(&recording_notify);
         memset(&Transmitter, 0, sizeof(Transmitter));
         Transmitter.telem_alert_interval = 15;
         clear_model(1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ini_values.h"
 #include "config/tx.h"
 #include "config/voice.h"
 #include "misc.h"
@@ -294,6 +295,27 @@ TEST(TxIntegerRules, ParseIntSectionNumAndHex)
     };
     for (auto &c : hexes)
         EXPECT_EQ(CONFIG_ParseHex(c.text), c.value) << c.text;
+}
+
+TEST(TxIntegerRules, NumberedSectionKeepsOneToCountAndSaysWhyOthersAreDropped)
+{
+    const NumberedSection trims = { 4, 6, "Unknown Trim: %s\n", "trims" };
+    const NumberedSection alarms = { 10, 6, "Unknown Telem-alarm: %s\n", nullptr };
+    struct { const NumberedSection *ns; const char *section; int32_t n; int result; const char *out; } cases[] = {
+        { &trims, "trim1", 1, -1, "" },
+        { &trims, "trim6", 6, -1, "" },
+        { &trims, "trim7", 0, 1, "trim7: Only 6 trims are supported\n" },
+        { &trims, "trim0", 0, 0, "Unknown Trim: trim0\n" },
+        { &trims, "trim-2", 0, 0, "Unknown Trim: trim-2\n" },
+        { &alarms, "telemalarm9", 0, 1, "" },            // beyond the count without a word
+    };
+    for (auto &c : cases) {
+        int result = -1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(CONFIG_SectionNumber(c.ns, c.section, &result), c.n) << c.section;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.section;
+        EXPECT_EQ(result, c.result) << c.section;
+    }
 }
 
 }  // namespace

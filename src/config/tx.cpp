@@ -1,16 +1,15 @@
-// Transmitter settings "tx.ini", the integer rules of the settings files and
-// the atomic writer they are all saved with.
+// Transmitter settings "tx.ini".
 #include "config/tx.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 #include <strings.h>
-#include <unistd.h>
 
+#include "config/atomic_file.h"
 #include "config/hardware.h"
 #include "config/ini.h"
+#include "config/ini_values.h"
 #include "config/language.h"
 #include "config/voice.h"
 #include "misc.h"
@@ -23,152 +22,6 @@ static uint32_t crc32;             // checksum of Transmitter at load or last go
 // "tx.ini" exists but could not be opened or read: the defaults standing in
 // for it are never saved over it.
 static uint8_t tx_unreadable;
-
-/* ------------------------------------------------------------ integer rules */
-
-static const char *skip_blanks(const char *s)
-{
-    while (*s == ' ' || *s == '\t')
-        s++;
-    return s;
-}
-
-int64_t CONFIG_ParseInt(const char *str)
-{
-    const char *s = skip_blanks(str);
-    int neg = 0;
-    if (*s == '-' || *s == '+')
-        neg = *s++ == '-';
-    uint64_t v = 0;
-    while (*s >= '0' && *s <= '9')
-        v = v * 10 + (uint64_t)(*s++ - '0');
-    if (neg)
-        v = 0 - v;
-    return (int64_t)v;
-}
-
-int32_t CONFIG_ParseSectionNum(const char *str)
-{
-    const char *s = skip_blanks(str);
-    int neg = 0;
-    if (*s == '-' || *s == '+')
-        neg = *s++ == '-';
-    int64_t v = 0;
-    while (*s >= '0' && *s <= '9') {
-        if (v < INT32_MAX)
-            v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg)
-        return 0;
-    return v > INT32_MAX ? INT32_MAX : (int32_t)v;
-}
-
-uint64_t CONFIG_ParseHex(const char *str)
-{
-    const char *s = skip_blanks(str);
-    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-        s += 2;
-    uint64_t v = 0;
-    for (;; s++) {
-        unsigned d;
-        if (*s >= '0' && *s <= '9')
-            d = *s - '0';
-        else if (*s >= 'a' && *s <= 'f')
-            d = *s - 'a' + 10;
-        else if (*s >= 'A' && *s <= 'F')
-            d = *s - 'A' + 10;
-        else
-            break;
-        v = (v << 4) | d;
-    }
-    return v;
-}
-
-/* ------------------------------------------------------------ atomic writer */
-
-int CONFIG_WriterOpen(struct CfgWriter *w, const char *path)
-{
-    w->fh = nullptr;
-    w->error = 0;
-    if (strlen(path) >= sizeof(w->path))
-        return 0;
-    strlcpy(w->path, path, sizeof(w->path));
-    tfp_snprintf(w->tmp, sizeof(w->tmp), "%s.tmp", path);
-    // A temporary file left by an interrupted save is replaced; O_EXCL makes
-    // sure nothing (a link planted there) is written through.
-    unlink(w->tmp);
-    int fd = open(w->tmp, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC, 0666);
-    if (fd < 0)
-        return 0;
-    w->fh = fdopen(fd, "w");
-    if (!w->fh) {
-        close(fd);
-        unlink(w->tmp);
-        return 0;
-    }
-    return 1;
-}
-
-static void writer_putc(void *putp, char c)
-{
-    struct CfgWriter *w = (struct CfgWriter *)putp;
-    if (!w->error && fputc((unsigned char)c, w->fh) == EOF)
-        w->error = 1;
-}
-
-void CONFIG_WriterPrintf(struct CfgWriter *w, const char *fmt, ...)
-{
-    if (!w->fh || w->error)
-        return;
-    va_list va;
-    va_start(va, fmt);
-    tfp_format(w, writer_putc, TFP_NO_LIMIT, fmt, va);
-    va_end(va);
-    if (ferror(w->fh))
-        w->error = 1;
-}
-
-// Makes the rename itself durable; a failure here does not undo the save.
-static void sync_parent_dir(const char *path)
-{
-    char dir[CFG_PATH_LEN];
-    strlcpy(dir, path, sizeof(dir));
-    char *slash = strrchr(dir, '/');
-    if (slash)
-        *slash = '\0';
-    else
-        strlcpy(dir, ".", sizeof(dir));
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
-int CONFIG_WriterClose(struct CfgWriter *w)
-{
-    if (!w->fh)
-        return 0;
-    int ok = !w->error;
-    if (fflush(w->fh) != 0 || ferror(w->fh))
-        ok = 0;
-    if (ok && fsync(fileno(w->fh)) != 0)
-        ok = 0;
-    if (fclose(w->fh) != 0)
-        ok = 0;
-    w->fh = nullptr;
-    if (ok && rename(w->tmp, w->path) != 0)
-        ok = 0;
-    if (!ok) {
-        int err = errno;
-        unlink(w->tmp);
-        tfp_printf("Couldn't write file: %s (%s)\n", w->path, strerror(err));
-        return 0;
-    }
-    sync_parent_dir(w->path);
-    return 1;
-}
 
 /* ------------------------------------------------------------------ tx.ini */
 
@@ -219,6 +72,10 @@ static uint32_t load_field(const TransmitterRecord *t, const struct tx_key *k)
     }
 }
 
+static const struct NumberedSection CALIBRATE_SECTIONS = {
+    9, NUM_STICKS, "%s: Unknown Calibration\n", "calibrations",
+};
+
 int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const char *value)
 {
     TransmitterRecord *t = (TransmitterRecord *)user;
@@ -232,15 +89,10 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
         }
     }
     if (strncasecmp(section, "calibrate", 9) == 0 && section[9] != '\0') {
-        int32_t n = CONFIG_ParseSectionNum(section + 9);
-        if (n == 0) {
-            tfp_printf("%s: Unknown Calibration\n", section);
-            return 0;
-        }
-        if (n > NUM_STICKS) {
-            tfp_printf("%s: Only %d calibrations are supported\n", section, NUM_STICKS);
-            return 1;
-        }
+        int r;
+        int32_t n = CONFIG_SectionNumber(&CALIBRATE_SECTIONS, section, &r);
+        if (n == 0)
+            return r;
         StickCalibration *c = &t->calibration[n - 1];
         if (strcasecmp(name, "max") == 0) { c->max = (uint16_t)v; return 1; }
         if (strcasecmp(name, "min") == 0) { c->min = (uint16_t)v; return 1; }

@@ -5,7 +5,8 @@
 #include <strings.h>
 
 #include "config/ini.h"
-#include "config/tx.h"
+#include "config/ini_values.h"
+#include "config/tx_record.h"
 #include "misc.h"
 #include "target/common/filesystems/tfp_printf.h"
 

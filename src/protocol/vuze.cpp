@@ -18,6 +18,7 @@ enum PktState {
 };
 
 enum { PROTOOPTS_TELEMETRY = 0 };
+// Option values: "On" is the first choice, so TELEM_ON is 0 (the list order, not a flag).
 enum { TELEM_ON = 0, TELEM_OFF = 1 };
 
 #define PACKET_PERIOD_US 2400

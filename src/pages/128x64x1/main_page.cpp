@@ -7,6 +7,7 @@
 #include "buttons.h"
 #include "config/display.h"
 #include "config/language.h"
+#include "config/layout.h"
 #include "config/model.h"
 #include "config/tx_record.h"
 #include "inputs.h"
@@ -26,16 +27,8 @@
 #define OBJ (gui_objs.u.mainpage)
 #define MP (pagemem.u.main_page)
 
-static const char *const elem_names[ELEM_LAST] = {
-    _tr_noop("Small-box"), _tr_noop("Big-box"), _tr_noop("Toggle"), _tr_noop("Bargraph"),
-    _tr_noop("V-trim"), _tr_noop("H-trim"), _tr_noop("Model"), _tr_noop("Battery"),
-    _tr_noop("TxPower"),
-};
 static const uint8_t elem_size[ELEM_LAST][2] = {
     {48, 10}, {48, 14}, {8, 11}, {4, 24}, {4, 49}, {49, 4}, {52, 36}, {26, 6}, {26, 6},
-};
-static const char *const txpower_names[TXPOWER_LAST] = {
-    "100uW", "300uW", "1mW", "3mW", "10mW", "30mW", "100mW", "150mW",
 };
 
 static char box_text[NUM_ELEMS][TELEM_STR_LEN];
@@ -101,7 +94,7 @@ const char *GetElemName(int type)
 {
     if (type < 0 || type >= ELEM_LAST)
         return "";
-    return _tr(elem_names[type]);
+    return _tr(ELEM_Names[type]);
 }
 
 static const char *box_source_name(char *str, int src, int real)
@@ -184,7 +177,7 @@ static const char *txpower_cb(guiObject_t *obj, const void *data)
 {
     (void)obj;
     (void)data;
-    return Model.tx_power < TXPOWER_LAST ? txpower_names[Model.tx_power] : "";
+    return Model.tx_power < TXPOWER_LAST ? TXPOWER_Names[Model.tx_power] : "";
 }
 
 static const char *model_name_cb(guiObject_t *obj, const void *data)

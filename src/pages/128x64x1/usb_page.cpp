@@ -7,6 +7,7 @@
 #include "config/model.h"
 #include "config/tx_record.h"
 #include "misc.h"
+#include "misc_waits.h"
 #include "pages/128x64x1/page_mem.h"
 #include "screen/128x64x1/lcd.h"
 #include "target/common/emu/periph.h"

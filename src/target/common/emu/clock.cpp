@@ -5,7 +5,6 @@
 
 #include <time.h>
 
-#include "main_loop.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/emu/platform.h"
 
@@ -16,6 +15,7 @@ static uint32_t msec_cbtime[LAST_PRIORITY];
 static uint32_t timer_deadline_us;
 static volatile uint8_t timer_enable;
 static uint16_t (*volatile timer_callback)(void);
+static void (*volatile tick_work)(void);
 static uint32_t rtc_offset;
 
 #define TIMER_BIT (1 << LAST_PRIORITY)
@@ -50,6 +50,11 @@ void CLOCK_SetMsecCallback(int cb, uint32_t msec)
         return;
     msec_cbtime[cb] = CLOCK_getms() + msec;
     __atomic_fetch_or(&timer_enable, (uint8_t)(1 << cb), __ATOMIC_SEQ_CST);
+}
+
+void CLOCK_SetTickWork(void (*work)(void))
+{
+    tick_work = work;
 }
 
 void CLOCK_ClearMsecCallback(int cb)
@@ -95,7 +100,8 @@ void ALARMhandler(void)
 {
     run_protocol_timer();
     if ((timer_enable & (1 << MEDIUM_PRIORITY)) && reached(CLOCK_getms(), msec_cbtime[MEDIUM_PRIORITY])) {
-        medium_priority_cb();
+        if (tick_work)
+            tick_work();
         __atomic_fetch_or(&priority_ready, (uint8_t)(1 << MEDIUM_PRIORITY), __ATOMIC_SEQ_CST);
         msec_cbtime[MEDIUM_PRIORITY] += slot_period_ms[MEDIUM_PRIORITY];
     }
@@ -124,6 +130,7 @@ void CLOCK_WaitMs(uint32_t msec)
 
 void CLOCK_StartWatchdog(void) {}
 
+// Keeps the watchdog's name though all it does here is centre the sticks once.
 void CLOCK_ResetWatchdog(void)
 {
     if (gui.init) {

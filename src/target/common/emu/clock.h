@@ -14,6 +14,9 @@ static inline void CLOCK_ClearReady(uint8_t mask) { __atomic_fetch_and(&priority
 void CLOCK_Init(void);
 uint32_t CLOCK_getms(void);                        // wraps modulo 2^32
 void CLOCK_SetMsecCallback(int cb, uint32_t msec); // first deadline now + msec
+// The work of the 5 ms slot (the channel computation), run in the tick just
+// before the slot's ready bit is set; null runs nothing. Set once at start-up.
+void CLOCK_SetTickWork(void (*work)(void));
 void CLOCK_ClearMsecCallback(int cb);
 // Protocol timer: cb is called us microseconds from now, then again N us after
 // each previous deadline for every N it returns (0: again on the next tick).

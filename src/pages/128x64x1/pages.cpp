@@ -10,6 +10,7 @@
 #include "config/model.h"
 #include "mixer.h"
 #include "music.h"
+#include "notify.h"
 #include "pages/128x64x1/page_mem.h"
 #include "protocol/protocol.h"
 #include "screen/128x64x1/lcd.h"
@@ -112,8 +113,15 @@ static unsigned page_handler(uint32_t buttons, unsigned flags, void *data)
     return used;
 }
 
+// The dialogs and page changes lower modules ask for (notify.h).
+static const struct NotifyHandlers page_notify = {
+    PAGE_DialogVisible, PAGE_ShowSafetyDialog, PAGE_ShowBindingDialog, PAGE_CloseBindingDialog,
+    PAGE_ShowModuleDialog, PAGE_ShowLowBattDialog, PAGE_ShowTelemetryAlarm, PAGE_Test,
+};
+
 void PAGE_Init(void)
 {
+    NOTIFY_Register(&page_notify);
     cur_page = PAGEID_MAIN;
     page_stack = _page_stack;
     _page_stack[0] = PAGEID_MAIN;

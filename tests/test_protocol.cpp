@@ -8,28 +8,32 @@
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "notify.h"
 #include "telemetry.h"
 #include "target/common/emu/gui_state.h"
 
 using radio::bench;
 
-// The page layer's dialogs, recorded. Weak, so that they stand in for the
-// page layer's only while its dialog unit is not linked into this program.
+// The dialogs the framework raises, recorded by handlers registered in place
+// of the pages'.
 static struct {
     int safety, binding_open, binding_update, binding_close, module, telem_alarm;
     int visible;
     const char **missing;
 } pages;
-__attribute__((weak)) void PAGE_ShowSafetyDialog() { pages.safety++; }
-__attribute__((weak)) void PAGE_ShowBindingDialog(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
-__attribute__((weak)) void PAGE_CloseBindingDialog() { pages.binding_close++; }
-__attribute__((weak)) void PAGE_ShowModuleDialog(const char **missing)
+static void show_safety() { pages.safety++; }
+static void show_binding(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
+static void close_binding() { pages.binding_close++; }
+static void show_module(const char **missing)
 {
     pages.module++;
     pages.missing = missing;
 }
-__attribute__((weak)) int PAGE_DialogVisible() { return pages.visible; }
-__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { pages.telem_alarm++; }
+static int dialog_visible() { return pages.visible; }
+static void show_telemetry_alarm() { pages.telem_alarm++; }
+static const NotifyHandlers recording_pages = {
+    dialog_visible, show_safety, show_binding, close_binding, show_module, nullptr, show_telemetry_alarm, nullptr,
+};
 
 class Protocol : public ::testing::Test {
 protected:
@@ -37,6 +41,7 @@ protected:
     {
         bench.reset();
         memset(&pages, 0, sizeof(pages));
+        NOTIFY_Register(&recording_pages);
         radio::fit_cyrf6936_only();
         Transmitter.module_poweramp = 1;
         Transmitter.mode = MODE_1;

@@ -22,12 +22,15 @@
 #include <string>
 
 #include "bench_program.h"
+#include "radio/radio_kit.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "target/common/emu/clock.h"
+#include "target/common/emu/spi.h"
+#include "target/common/emu/vuze_telemetry.h"
 #include "target/common/headless/headless.h"
 
 extern char **environ;
@@ -40,9 +43,8 @@ void start_vuze(int telemetry)
 {
     HEADLESS_Install();
     HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-    Transmitter.module_enable[CYRF6936].pin = 0x1000;
+    SPI_Responder = EMU_VuzeTelemetryResponder;   // as the program: frames made up on the desktop
+    radio::fit_cyrf6936_only();
     clear_model(1);
     Model.protocol = PROTOCOL_VUZE;
     Model.num_channels = 12;

@@ -4,23 +4,22 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "radio_harness.h"
+#include "radio/radio_kit.h"
+#include "target/common/emu/clock.h"
 #include "telemetry.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 
-using radio::bench;
-
 static std::vector<uint32_t> alarm_pages;   // times the alarm page reaction was asked for
 // Weak: stands in for the telemetry page's reaction while that unit is not linked.
-__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { alarm_pages.push_back(bench.now_ms); }
+__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { alarm_pages.push_back(CLOCK_getms()); }
 
 class Telem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench.reset();
+        radio::reset();   // the clock at 1000 ms, not ticking
         alarm_pages.clear();
         memset(&Transmitter, 0, sizeof(Transmitter));
         Transmitter.telem_alert_interval = 15;
@@ -178,7 +177,7 @@ static void run_alarms(uint32_t ms, int fresh_id = 0, int32_t value = 0)
             TELEMETRY_SetUpdated(fresh_id);
         }
         TELEMETRY_Alarm();
-        bench.now_ms += 100;
+        radio::advance_ms(100);
     }
 }
 
@@ -259,7 +258,7 @@ TEST_F(Telem, AnnouncementsAreSpacedByTheAlertInterval)
         TELEMETRY_SetUpdated(TELEM_VUZE_VOLT1);
         TELEMETRY_SetUpdated(TELEM_VUZE_VOLT2);
         TELEMETRY_Alarm();
-        bench.now_ms += 100;
+        radio::advance_ms(100);
     }
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_VUZE_VOLT1), 1);
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_VUZE_VOLT2), 1);

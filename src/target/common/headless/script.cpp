@@ -199,6 +199,7 @@ int HEADLESS_LoadScript(const char *path)
     ending = 0;
     due_ms = CLOCK_getms();
     loaded = 1;
+    HEADLESS_SetScriptRunner(HEADLESS_RunDue);
     return 1;
 }
 

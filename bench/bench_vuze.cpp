@@ -30,7 +30,6 @@
 #include "telemetry.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/spi.h"
-#include "target/common/emu/vuze_telemetry.h"
 #include "target/common/headless/headless.h"
 
 extern char **environ;
@@ -43,7 +42,10 @@ void start_vuze(int telemetry)
 {
     HEADLESS_Install();
     HEADLESS_SetTime(0);
-    SPI_Responder = EMU_VuzeTelemetryResponder;   // as the program: frames made up on the desktop
+    // No responder: the protocol's own work on the plain bus. (The program's
+    // made-up frames, EMU_VuzeTelemetryResponder, are the desktop's stand-in
+    // receiver, not the protocol.)
+    SPI_Responder = nullptr;
     radio::fit_cyrf6936_only();
     clear_model(1);
     Model.protocol = PROTOCOL_VUZE;

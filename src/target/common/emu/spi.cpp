@@ -40,27 +40,39 @@ uint8_t SPI_DefaultAnswer(const struct SPI_Exchange *x)
     return x->three_wire ? 0 : x->sent;
 }
 
-// Outside a chip select every byte is a transaction of its own.
-static uint8_t exchange(uint8_t sent, uint8_t three_wire)
+// Outside a chip select every byte is a transaction of its own. Positions are
+// counted only while a responder is set (install it between transactions),
+// so the plain bus stays as cheap as an echo.
+static uint8_t exchange(SPI_Responder_t responder, uint8_t sent, uint8_t three_wire)
 {
+    int module = selected_module;
     if (position == 0)
         first_byte = sent;
-    struct SPI_Exchange x = {selected_module, position, first_byte, sent, three_wire};
-    if (selected_module != SPI_NO_MODULE)
+    struct SPI_Exchange x = {module, position, first_byte, sent, three_wire};
+    if (module != SPI_NO_MODULE)
         position++;
-    return SPI_Responder ? SPI_Responder(&x) : SPI_DefaultAnswer(&x);
+    return responder(&x);
+}
+
+__attribute__((noinline)) static uint8_t hooked_xfer(uint8_t byte)
+{
+    if (SPI_TraceSink)
+        SPI_TraceSink(SPI_TRACE_BYTE, selected_module, byte);
+    SPI_Responder_t responder = SPI_Responder;
+    return responder ? exchange(responder, byte, 0) : byte;
 }
 
 uint8_t PROTOSPI_xfer(uint8_t byte)
 {
-    if (SPI_TraceSink)
-        SPI_TraceSink(SPI_TRACE_BYTE, selected_module, byte);
-    return exchange(byte, 0);
+    if (!((uintptr_t)SPI_TraceSink | (uintptr_t)SPI_Responder))
+        return byte;   // neither traced nor answered: the plain echo, kept cheap
+    return hooked_xfer(byte);
 }
 
 uint8_t PROTOSPI_read3wire(void)
 {
-    return exchange(0, 1);
+    SPI_Responder_t responder = SPI_Responder;
+    return responder ? exchange(responder, 0, 1) : 0;
 }
 
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low)

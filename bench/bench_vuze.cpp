@@ -22,12 +22,14 @@
 #include <string>
 
 #include "bench_program.h"
+#include "radio/radio_kit.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
 #include "target/common/emu/clock.h"
+#include "target/common/emu/spi.h"
 #include "target/common/headless/headless.h"
 
 extern char **environ;
@@ -40,9 +42,11 @@ void start_vuze(int telemetry)
 {
     HEADLESS_Install();
     HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-    Transmitter.module_enable[CYRF6936].pin = 0x1000;
+    // No responder: the protocol's own work on the plain bus. (The program's
+    // made-up frames, EMU_VuzeTelemetryResponder, are the desktop's stand-in
+    // receiver, not the protocol.)
+    SPI_Responder = nullptr;
+    radio::fit_cyrf6936_only();
     clear_model(1);
     Model.protocol = PROTOCOL_VUZE;
     Model.num_channels = 12;

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
-#include "../tests/radio_harness.h"
+#include "radio/radio_kit.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 10)
         return 0;
-    radio::bench.reset();
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
+    radio::reset();
+    radio::fit_cyrf6936_only();
     Transmitter.telem = data[9];
     clear_model(1);
     Model.protocol = PROTOCOL_VUZE;
@@ -27,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Model.fixed_id = data[6] | data[7] << 8 | data[8] << 16;
     Model.proto_opts[0] = 0;   // telemetry on
     TELEMETRY_Init();
-    radio::bench.replies[0x25] = std::deque<uint8_t>(data, data + 6);
+    radio::answer(CYRF6936, 0x25, radio::Bytes(data, data + 6));
     VUZE_Cmds(PROTOCMD_INIT);
     data += 10;
     size -= 10;
 
     for (int calls = 0; size >= 2 && calls < 400; calls++) {
         size_t n = size < 18 ? size : 18;
-        auto &r = radio::bench.replies;
-        r.clear();
-        r[0x07] = {data[0], data[0]};
-        r[0x09] = {data[1]};
-        r[0x21] = std::deque<uint8_t>(data + 2, data + n);
-        radio::bench.call();
+        radio::clear_answers();
+        radio::answer(CYRF6936, 0x07, {data[0], data[0]});
+        radio::answer(CYRF6936, 0x09, {data[1]});
+        radio::answer(CYRF6936, 0x21, radio::Bytes(data + 2, data + n));
+        radio::call_once();
+        radio::take();   // the recording is not needed
         data += n;
         size -= n;
     }

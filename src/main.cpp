@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "main_loop.h"
+#include "target/common/emu/spi.h"
+#include "target/common/emu/vuze_telemetry.h"
 #include "target/common/emu/window/window.h"
 #include "target/common/headless/headless.h"
 
@@ -26,5 +28,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);
         return 2;
     }
+    SPI_Responder = EMU_VuzeTelemetryResponder;   // no receiver on the desktop: make its frames up
     MAIN_Run();
 }

@@ -1,15 +1,14 @@
 // CYRF6936 driver: the bytes each function puts on the bus, in order.
 #include <gtest/gtest.h>
 #include <string.h>
-#include "radio_harness.h"
+#include "radio/radio_kit.h"
 #include "protocol/spi/cyrf6936.h"
 #include "config/tx_record.h"
 #include "target/common/emu/identity.h"
 
-using radio::bench;
-using Bytes = std::vector<uint8_t>;
+using radio::Bytes;
 
-static std::vector<Bytes> bytes_of(const std::vector<radio::Xfer> &xfers)
+static std::vector<Bytes> cyrf_bytes(const std::vector<radio::Xfer> &xfers)
 {
     std::vector<Bytes> out;
     for (const auto &x : xfers) {
@@ -23,23 +22,23 @@ class Cyrf : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench.reset();
+        radio::reset();
         radio::fit_cyrf6936_only();
     }
-    std::vector<Bytes> traffic() { return bytes_of(bench.take()); }
+    std::vector<Bytes> traffic() { return cyrf_bytes(radio::take()); }
 };
 
 TEST_F(Cyrf, RegisterWriteSetsBit7AndReadExchangesAZero)
 {
     CYRF_WriteRegister(0x22, 0x5C);
-    bench.replies[0x13] = {0x4E};
+    radio::answer(CYRF6936, 0x13, {0x4E});
     EXPECT_EQ(CYRF_ReadRegister(0x13), 0x4E);
     EXPECT_EQ(traffic(), (std::vector<Bytes>{{0xA2, 0x5C}, {0x13, 0x00}}));
 }
 
 TEST_F(Cyrf, SetPowerReplacesOnlyTheThreeLowBits)
 {
-    bench.replies[CYRF_03_TX_CFG] = {0xAD};
+    radio::answer(CYRF6936, CYRF_03_TX_CFG, {0xAD});
     CYRF_SetPower(9);
     EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x03, 0x00}, {0x83, 0xA9}}));
 }
@@ -78,7 +77,7 @@ TEST_F(Cyrf, PacketWriteSetsLengthClearsBufferWritesBurstAndStarts)
 
 TEST_F(Cyrf, PacketReadIsOneBurstFromTheReceiveBuffer)
 {
-    bench.replies[CYRF_21_RX_BUFFER] = {0x31, 0x32, 0x33};
+    radio::answer(CYRF6936, CYRF_21_RX_BUFFER, {0x31, 0x32, 0x33});
     uint8_t buf[3] = {};
     CYRF_ReadDataPacketLen(buf, 3);
     EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{0x31, 0x32, 0x33}));
@@ -87,17 +86,17 @@ TEST_F(Cyrf, PacketReadIsOneBurstFromTheReceiveBuffer)
 
 TEST_F(Cyrf, RssiRereadsWhileBit7IsSetAndMasksFiveBits)
 {
-    bench.replies[CYRF_13_RSSI] = {0x11, 0x85, 0x2C};
+    radio::answer(CYRF6936, CYRF_13_RSSI, {0x11, 0x85, 0x2C});
     EXPECT_EQ(CYRF_ReadRSSI(1), 0x0C);
     EXPECT_EQ(traffic().size(), 3u);
-    bench.replies[CYRF_13_RSSI] = {0x45};
+    radio::answer(CYRF6936, CYRF_13_RSSI, {0x45});
     EXPECT_EQ(CYRF_ReadRSSI(0), 0x05);
     EXPECT_EQ(traffic().size(), 1u);
 }
 
 TEST_F(Cyrf, ManufacturerIdComesFromTheChipWhenTxidIsZero)
 {
-    bench.replies[CYRF_25_MFG_ID] = {1, 2, 3, 4, 5, 6};
+    radio::answer(CYRF6936, CYRF_25_MFG_ID, {1, 2, 3, 4, 5, 6});
     uint8_t id[6] = {};
     CYRF_GetMfgData(id);
     EXPECT_EQ(Bytes(id, id + 6), (Bytes{1, 2, 3, 4, 5, 6}));
@@ -111,12 +110,12 @@ TEST_F(Cyrf, ManufacturerIdComesFromTheSerialNumberWhenTxidIsSet)
     CYRF_GetMfgData(id);
     MCU_SerialNumber(serial, 6);
     EXPECT_EQ(Bytes(id, id + 6), Bytes(serial, serial + 6));
-    EXPECT_TRUE(bench.take().empty());
+    EXPECT_TRUE(radio::take().empty());
 }
 
 TEST_F(Cyrf, ChipResetAnswersByTheFramingRegister)
 {
-    bench.replies[CYRF_10_FRAMING_CFG] = {0xA5};
+    radio::answer(CYRF6936, CYRF_10_FRAMING_CFG, {0xA5});
     EXPECT_EQ(CYRF_ChipReset(), 1);
     EXPECT_EQ(traffic(), (std::vector<Bytes>{
                              {0x9D, 0x01}, {0x8C, 0xC0}, {0x8D, 0x04}, {0x8F, 0x24}, {0x8E, 0x00}, {0x10, 0x00}}));
@@ -141,7 +140,7 @@ TEST_P(CyrfModes, ModeSwitchDrivesTheAmplifierOfTheVariant)
     Transmitter.module_enable[CYRF6936].pin = c.pin;
     CYRF_SetTxRxMode(c.mode);
     EXPECT_EQ(traffic(), c.bytes);
-    EXPECT_EQ(bench.switch_calls, c.switch_calls);
+    EXPECT_EQ(radio::switch_calls(), c.switch_calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, CyrfModes, ::testing::Values(
@@ -160,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, CyrfModes, ::testing::Values(
 // 60 reads 5, channel 2 reads 0 (below the search range), the rest 10.
 static void queue_band(int receive_go_set)
 {
-    std::deque<uint8_t> rssi;
+    Bytes rssi;
     for (int ch = 0; ch < 80; ch++) {
         uint8_t v = 10;
         if (ch == 79 || ch == 2)
@@ -173,9 +172,9 @@ static void queue_band(int receive_go_set)
             rssi.push_back(0x1F);   // the discarded first reading
         rssi.push_back(v);
     }
-    bench.replies[CYRF_13_RSSI] = rssi;
+    radio::answer(CYRF6936, CYRF_13_RSSI, rssi);
     if (receive_go_set)
-        bench.replies[CYRF_05_RX_CTRL] = std::deque<uint8_t>(80, 0x80);
+        radio::answer(CYRF6936, CYRF_05_RX_CTRL, Bytes(80, 0x80));
 }
 
 struct ScanCase {
@@ -214,17 +213,7 @@ TEST_F(Cyrf, ScanListensOnEveryChannelAndEndsInTransmit)
     uint8_t ch[3];
     CYRF_FindBestChannels(ch, 3, 4, 4, 80);
     EXPECT_EQ(Bytes(ch, ch + 3), (Bytes{79, 20, 60}));
-    std::vector<Bytes> expect = {{0x95, 0x00}, {0x96, 0x00}, {0x8F, 0x2C}, {0x8E, 0x20}};
-    for (int i = 0; i < 80; i++) {
-        expect.push_back({0x80, (uint8_t)i});
-        expect.push_back({0x05, 0x00});
-        expect.push_back({0x85, 0x80});
-        expect.push_back({0x13, 0x00});
-        expect.push_back({0x13, 0x00});
-    }
-    expect.push_back({0x8F, 0x28});
-    expect.push_back({0x8E, 0x80});
-    EXPECT_EQ(traffic(), expect);
+    EXPECT_EQ(traffic(), radio::cyrf::band_scan_traffic());
 }
 
 TEST_F(Cyrf, ScanMarksMinspaceBelowThePickAndOneFewerAbove)
@@ -232,11 +221,11 @@ TEST_F(Cyrf, ScanMarksMinspaceBelowThePickAndOneFewerAbove)
     // Channel 30 reads 0, 26 (30 - 4) reads 1, 34 (30 + 4) reads 2, the rest 10.
     // After the pick 30, channels 26..33 are used up: 26 must not be picked,
     // 34 must be.
-    std::deque<uint8_t> rssi;
+    Bytes rssi;
     for (int ch = 0; ch < 80; ch++)
         rssi.push_back(ch == 30 ? 0 : ch == 26 ? 1 : ch == 34 ? 2 : 10);
-    bench.replies[CYRF_13_RSSI] = rssi;
-    bench.replies[CYRF_05_RX_CTRL] = std::deque<uint8_t>(80, 0x80);
+    radio::answer(CYRF6936, CYRF_13_RSSI, rssi);
+    radio::answer(CYRF6936, CYRF_05_RX_CTRL, Bytes(80, 0x80));
     uint8_t ch[3];
     CYRF_FindBestChannels(ch, 3, 4, 4, 80);
     EXPECT_EQ(Bytes(ch, ch + 3), (Bytes{30, 34, 4}));

@@ -3,40 +3,44 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
-#include "radio_harness.h"
+#include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "notify.h"
 #include "telemetry.h"
 #include "target/common/emu/gui_state.h"
 
-using radio::bench;
 
-// The page layer's dialogs, recorded. Weak, so that they stand in for the
-// page layer's only while its dialog unit is not linked into this program.
+// The dialogs the framework raises, recorded by handlers registered in place
+// of the pages'.
 static struct {
     int safety, binding_open, binding_update, binding_close, module, telem_alarm;
     int visible;
     const char **missing;
 } pages;
-__attribute__((weak)) void PAGE_ShowSafetyDialog() { pages.safety++; }
-__attribute__((weak)) void PAGE_ShowBindingDialog(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
-__attribute__((weak)) void PAGE_CloseBindingDialog() { pages.binding_close++; }
-__attribute__((weak)) void PAGE_ShowModuleDialog(const char **missing)
+static void show_safety() { pages.safety++; }
+static void show_binding(uint8_t update) { (update ? pages.binding_update : pages.binding_open)++; }
+static void close_binding() { pages.binding_close++; }
+static void show_module(const char **missing)
 {
     pages.module++;
     pages.missing = missing;
 }
-__attribute__((weak)) int PAGE_DialogVisible() { return pages.visible; }
-__attribute__((weak)) void PAGE_ShowTelemetryAlarm() { pages.telem_alarm++; }
+static int dialog_visible() { return pages.visible; }
+static void show_telemetry_alarm() { pages.telem_alarm++; }
+static const NotifyHandlers recording_pages = {
+    dialog_visible, show_safety, show_binding, close_binding, show_module, nullptr, show_telemetry_alarm, nullptr,
+};
 
 class Protocol : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench.reset();
+        radio::reset();
         memset(&pages, 0, sizeof(pages));
+        NOTIFY_Register(&recording_pages);
         radio::fit_cyrf6936_only();
         Transmitter.module_poweramp = 1;
         Transmitter.mode = MODE_1;
@@ -48,7 +52,7 @@ protected:
         TELEMETRY_Init();
         memset(&gui, 0, sizeof(gui));
         PROTOCOL_DeInit();
-        bench.reset();
+        radio::reset();
     }
     static int32_t *raw() { return MIXER_GetInputs(); }
 };
@@ -102,7 +106,7 @@ TEST_F(Protocol, ProtocolsNotBuiltAnswerAsAbsentModules)
         EXPECT_EQ(PROTOCOL_HasModule(p), 0);
         Model.protocol = p;
         PROTOCOL_Init(0);
-        EXPECT_EQ(bench.timer_starts, 0);
+        EXPECT_EQ(radio::timer_starts(), 0);
         EXPECT_EQ(PROTOCOL_NumChannels(), 12);
         EXPECT_EQ(PROTOCOL_GetTelemetryState(), PROTO_TELEM_UNSUPPORTED);
     }
@@ -113,8 +117,8 @@ TEST_F(Protocol, NoneAnswersTheFrameworkDefaults)
     Model.protocol = PROTOCOL_NONE;
     PROTOCOL_Init(0);
     EXPECT_EQ(PROTOCOL_State(), PROTOSTATE_LOADED | PROTOSTATE_STARTED);
-    EXPECT_FALSE(bench.timer_armed);
-    EXPECT_TRUE(bench.take().empty());
+    EXPECT_FALSE(radio::timer_armed());
+    EXPECT_TRUE(radio::take().empty());
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
     EXPECT_EQ(PROTOCOL_DefaultNumChannels(), 12);
     EXPECT_EQ(PROTOCOL_GetTelemetryState(), -1);
@@ -139,7 +143,7 @@ TEST_F(Protocol, VuzeAnswersThroughTheFramework)
     // Stopped, the model's protocol still answers.
     PROTOCOL_DeInit();
     EXPECT_EQ(PROTOCOL_State(), 0);
-    EXPECT_FALSE(bench.timer_armed);
+    EXPECT_FALSE(radio::timer_armed());
     EXPECT_EQ(PROTOCOL_NumChannels(), 12);
 }
 
@@ -164,8 +168,8 @@ TEST_P(ProtocolLife, InitStartsOnlyWhenLoadedSafeOrForced)
     raw()[15] = raw()[15 + 2] = c.throttle;   // channel 1 (TAERG) and channel 3 (EATRG)
     PROTOCOL_Init(c.force);
     EXPECT_EQ(PROTOCOL_State(), c.state);
-    EXPECT_EQ(bench.timer_starts, c.inits);
-    EXPECT_EQ(bench.timer_armed, c.inits);
+    EXPECT_EQ(radio::timer_starts(), c.inits);
+    EXPECT_EQ(radio::timer_armed(), c.inits);
     EXPECT_EQ(PROTOCOL_WaitingForSafe(), c.state == PROTOSTATE_LOADED);
 }
 
@@ -185,9 +189,9 @@ TEST_F(Protocol, SafetyDialogStartsTheProtocolOnceSafe)
     PROTOCOL_Init(0);
     PROTOCOL_CheckDialogs();
     EXPECT_EQ(pages.safety, 1);
-    EXPECT_EQ(bench.timer_starts, 0);
+    EXPECT_EQ(radio::timer_starts(), 0);
     PROTOCOL_Bind();   // held back: nothing happens
-    EXPECT_EQ(bench.timer_starts, 0);
+    EXPECT_EQ(radio::timer_starts(), 0);
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
 }
 
@@ -250,11 +254,11 @@ TEST_F(Protocol, BindStateCountsDownAndEndsOnlyWhenToldTo)
 {
     PROTOCOL_SetBindState(12000);
     EXPECT_EQ(PROTOCOL_Binding(), 12000u);
-    bench.now_ms += 11000;
+    radio::advance_ms(11000);
     EXPECT_EQ(PROTOCOL_Binding(), 1000u);
-    bench.now_ms += 1000;
+    radio::advance_ms(1000);
     EXPECT_EQ(PROTOCOL_Binding(), 1u);
-    bench.now_ms += 5000;
+    radio::advance_ms(5000);
     EXPECT_EQ(PROTOCOL_Binding(), 1u);
     PROTOCOL_SetBindState(0);
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
@@ -282,7 +286,7 @@ TEST_F(Protocol, BindingDialogOpensRefreshesAndClosesWithTheBind)
     EXPECT_EQ(pages.binding_open, 1);
     EXPECT_EQ(pages.binding_update, 1);
     for (int i = 0; i < 8; i++)              // four bind-phase packets end the bind
-        bench.call();
+        radio::call_once();
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
     PROTOCOL_CheckDialogs();
     EXPECT_EQ(pages.binding_close, 1);
@@ -295,7 +299,7 @@ TEST_F(Protocol, ModuleCheckStartsTheModelsProtocolWhenAllAnswer)
     PROTOCOL_InitModules();
     EXPECT_EQ(pages.module, 0);
     EXPECT_EQ(PROTOCOL_State(), PROTOSTATE_LOADED | PROTOSTATE_STARTED);
-    EXPECT_EQ(bench.timer_starts, 1);
+    EXPECT_EQ(radio::timer_starts(), 1);
 }
 
 TEST_F(Protocol, ModuleCheckReloadsTheModelsOwnProtocolAfterProbing)
@@ -310,7 +314,7 @@ TEST_F(Protocol, ModuleCheckReloadsTheModelsOwnProtocolAfterProbing)
 TEST_F(Protocol, MissingModuleIsDisabledAndReportedBeforeAnyStart)
 {
     Model.protocol = PROTOCOL_VUZE;
-    bench.cyrf_reset_result = 0;
+    radio::reset_result(CYRF6936, 0);
     PROTOCOL_InitModules();
     EXPECT_EQ(Transmitter.module_enable[CYRF6936].port, 0u);
     ASSERT_EQ(pages.module, 1);
@@ -327,26 +331,26 @@ TEST_F(Protocol, MissingModuleIsDisabledAndReportedBeforeAnyStart)
     pages.visible = 0;                       // closed: the model's protocol is tried
     PROTOCOL_CheckDialogs();
     EXPECT_EQ(PROTOCOL_State(), PROTOSTATE_LOADED | PROTOSTATE_STARTED);
-    EXPECT_EQ(bench.timer_starts, 0);        // its module is gone: silent, no crash
+    EXPECT_EQ(radio::timer_starts(), 0);        // its module is gone: silent, no crash
 }
 
 TEST_F(Protocol, ForcedModulesStayEnabledAndInitOneProceeds)
 {
     Model.protocol = PROTOCOL_VUZE;
     Transmitter.extra_hardware = FORCE_MODULES;
-    bench.cyrf_reset_result = 0;
+    radio::reset_result(CYRF6936, 0);
     PROTOCOL_InitModules();
     EXPECT_NE(Transmitter.module_enable[CYRF6936].port, 0u);
     EXPECT_EQ(pages.module, 1);
     PROTOCOL_Init(1);
-    EXPECT_EQ(bench.timer_starts, 1);
+    EXPECT_EQ(radio::timer_starts(), 1);
 }
 
 TEST_F(Protocol, MissingSwitchIsReportedAsMultiMod)
 {
     Model.protocol = PROTOCOL_VUZE;
     Transmitter.module_enable[MULTIMOD].port = 0xFFFFFFFF;
-    bench.switch_result = 0;
+    radio::switch_result(0);
     PROTOCOL_InitModules();
     ASSERT_EQ(pages.module, 1);
     EXPECT_STREQ(pages.missing[MULTIMOD], "MultiMod");
@@ -356,10 +360,10 @@ TEST_F(Protocol, MissingSwitchIsReportedAsMultiMod)
 TEST_F(Protocol, SwitchIsPointedAtTheModuleOnlyWhenFitted)
 {
     EXPECT_EQ(PROTOCOL_SetSwitch(CYRF6936), 0);
-    EXPECT_TRUE(bench.switch_calls.empty());
+    EXPECT_TRUE(radio::switch_calls().empty());
     Transmitter.module_enable[MULTIMOD].port = 0xFFFFFFFF;
     EXPECT_EQ(PROTOCOL_SetSwitch(CYRF6936), 1);
-    EXPECT_EQ(bench.switch_calls, (std::vector<std::pair<unsigned, unsigned>>{{0x0F, 0x0F}}));
+    EXPECT_EQ(radio::switch_calls(), (std::vector<std::pair<unsigned, unsigned>>{{0x0F, 0x0F}}));
 }
 
 // ------------------------------------------------------------------ options

@@ -4,18 +4,17 @@
 #include <string.h>
 #include <string>
 #include <vector>
-#include "radio_harness.h"
+#include "radio/radio_kit.h"
+#include "target/common/emu/clock.h"
 #include "telemetry.h"
 #include "notify.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 
-using radio::bench;
-
 static std::vector<uint32_t> alarm_pages;   // times the alarm page reaction was asked for
 // Stands in for the telemetry page's reaction: no pages run here.
-static void record_alarm_page() { alarm_pages.push_back(bench.now_ms); }
+static void record_alarm_page() { alarm_pages.push_back(CLOCK_getms()); }
 static const NotifyHandlers recording_notify = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, record_alarm_page, nullptr,
 };
@@ -24,7 +23,7 @@ class Telem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench.reset();
+        radio::reset();   // the clock at 1000 ms, not ticking
         alarm_pages.clear();
         NOTIFY_Register(&recording_notify);
         memset(&Transmitter, 0, sizeof(Transmitter));
@@ -183,7 +182,7 @@ static void run_alarms(uint32_t ms, int fresh_id = 0, int32_t value = 0)
             TELEMETRY_SetUpdated(fresh_id);
         }
         TELEMETRY_Alarm();
-        bench.now_ms += 100;
+        radio::advance_ms(100);
     }
 }
 
@@ -264,7 +263,7 @@ TEST_F(Telem, AnnouncementsAreSpacedByTheAlertInterval)
         TELEMETRY_SetUpdated(TELEM_VUZE_VOLT1);
         TELEMETRY_SetUpdated(TELEM_VUZE_VOLT2);
         TELEMETRY_Alarm();
-        bench.now_ms += 100;
+        radio::advance_ms(100);
     }
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_VUZE_VOLT1), 1);
     EXPECT_EQ(TELEMETRY_HasAlarm(TELEM_VUZE_VOLT2), 1);

@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string.h>
-#include "radio_harness.h"
+#include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 #include "telemetry.h"
+#include "target/common/emu/vuze_telemetry.h"
 
-using radio::bench;
-using Bytes = std::vector<uint8_t>;
+using radio::Bytes;
 
 static const Bytes SOP0 = {0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91};
 static const Bytes SOP7 = {0xB9, 0x8E, 0x19, 0x74, 0x6F, 0x65, 0x18, 0x74};
@@ -21,43 +21,10 @@ static const Bytes MFG = {0x11, 0xC2, 0x33, 0x44, 0x55, 0x66};
 
 enum { TELEMETRY_ON = 0, TELEMETRY_OFF = 1 };
 
-static std::vector<Bytes> bytes_of(const std::vector<radio::Xfer> &xfers)
-{
-    std::vector<Bytes> out;
-    for (const auto &x : xfers)
-        out.push_back(x.bytes);
-    return out;
-}
-
-// The 16 packet bytes of every transmit-buffer burst (0xA0) in the traffic.
-static std::vector<Bytes> packets(const std::vector<Bytes> &traffic)
-{
-    std::vector<Bytes> out;
-    for (const auto &b : traffic) {
-        if (b.size() == 17 && b[0] == 0xA0)
-            out.push_back(Bytes(b.begin() + 1, b.end()));
-    }
-    return out;
-}
-
-// Channels set by CYRF_00_CHANNEL writes, in order.
-static Bytes channel_writes(const std::vector<Bytes> &traffic)
-{
-    Bytes out;
-    for (const auto &b : traffic) {
-        if (b.size() == 2 && b[0] == 0x80)
-            out.push_back(b[1]);
-    }
-    return out;
-}
-
-static int count(const std::vector<Bytes> &traffic, const Bytes &xfer)
-{
-    int n = 0;
-    for (const auto &b : traffic)
-        n += b == xfer;
-    return n;
-}
+using radio::bytes_of;
+using radio::count;
+using radio::cyrf::channel_writes;
+using radio::cyrf::packets;
 
 // Scrambling as the packet format defines it: byte k (1-15) XOR m[(k-1) % 4].
 static Bytes scrambled(Bytes p, const Bytes &m)
@@ -71,13 +38,13 @@ class Vuze : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bench.reset();
+        radio::reset();
         radio::fit_cyrf6936_only();
         clear_model(1);
         Model.protocol = PROTOCOL_VUZE;
         Model.num_channels = 8;
         Model.tx_power = TXPOWER_10mW;
-        Model.proto_opts[0] = TELEMETRY_OFF;
+        ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
         MIXER_Init();
         TELEMETRY_Init();
         PROTOCOL_SetBindState(0);
@@ -85,21 +52,19 @@ protected:
     void start(uint32_t fixed_id, const Bytes &mfg = Bytes(6, 0))
     {
         Model.fixed_id = fixed_id;
-        bench.replies[0x25] = std::deque<uint8_t>(mfg.begin(), mfg.end());
+        radio::answer(CYRF6936, 0x25, mfg);
         VUZE_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(bench.timer_armed);
-        ASSERT_EQ(bench.first_delay, 2400u);
+        ASSERT_TRUE(radio::timer_armed());
+        ASSERT_EQ(radio::first_delay(), 2400u);
     }
     // Calls the callback n times; delays returned and the traffic in between.
     std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
     {
-        bench.take();
-        for (int i = 0; i < n; i++) {
-            unsigned d = bench.call();
-            if (delays)
-                delays->push_back(d);
-        }
-        return bytes_of(bench.take());
+        radio::take();
+        std::vector<unsigned> d = radio::call(n);
+        if (delays)
+            delays->insert(delays->end(), d.begin(), d.end());
+        return bytes_of(radio::take());
     }
 };
 
@@ -117,22 +82,11 @@ TEST_F(Vuze, StartResetsSetsUpScansAndArmsTheTimer)
     Bytes sop = {0xA2};
     sop.insert(sop.end(), SOP0.begin(), SOP0.end());
     expect.push_back(sop);
-    expect.push_back({0x95, 0x00});                                 // the band scan
-    expect.push_back({0x96, 0x00});
-    expect.push_back({0x8F, 0x2C});
-    expect.push_back({0x8E, 0x20});
-    for (int i = 0; i < 80; i++) {
-        expect.push_back({0x80, (uint8_t)i});
-        expect.push_back({0x05, 0x00});
-        expect.push_back({0x85, 0x80});
-        expect.push_back({0x13, 0x00});
-        expect.push_back({0x13, 0x00});
-    }
-    expect.push_back({0x8F, 0x28});
-    expect.push_back({0x8E, 0x80});
+    std::vector<Bytes> scan = radio::cyrf::band_scan_traffic();   // ends in transmit mode
+    expect.insert(expect.end(), scan.begin(), scan.end());
     expect.push_back({0x80, 0x04});                                 // first hop channel
-    EXPECT_EQ(bytes_of(bench.take()), expect);
-    EXPECT_EQ(bench.cyrf_resets, 1);
+    EXPECT_EQ(bytes_of(radio::take()), expect);
+    EXPECT_EQ(radio::resets(CYRF6936), 1);
 }
 
 TEST_F(Vuze, AutoBindIdComesFromHopChannelsAndManufacturerId)
@@ -140,7 +94,7 @@ TEST_F(Vuze, AutoBindIdComesFromHopChannelsAndManufacturerId)
     start(0);
     EXPECT_EQ(VUZE_Cmds(PROTOCMD_CURRENT_ID), 4u * 65536 + 8 * 256 + 12);   // 264204
     EXPECT_GT(PROTOCOL_Binding(), 11900u);
-    bench.reset();
+    radio::reset();
     start(0, MFG);
     // ((4^0x11^0x44) << 16 | (8^0xC2^0x55) << 8 | (12^0x33^0x66)) mod 1000000
     EXPECT_EQ(VUZE_Cmds(PROTOCMD_CURRENT_ID), (0x51u * 65536 + 0x9F * 256 + 0x59) % 1000000);
@@ -188,7 +142,7 @@ TEST_F(Vuze, BoundStartScramblesWithTheManufacturerId)
     Channels[0] = 10000;
     Channels[1] = -5000;
     start(123456, MFG);   // id 0x01E240
-    std::vector<Bytes> init = bytes_of(bench.take());
+    std::vector<Bytes> init = bytes_of(radio::take());
     // Bound codes: seed c = 0x11 + (0xC2 >> 6) + 0x33 = 0x47; SOP (0x11*4 + 0xC2 + 0x33) mod 256 mod 10 = 7.
     Bytes sop = {0xA2};
     sop.insert(sop.end(), SOP7.begin(), SOP7.end());
@@ -327,7 +281,7 @@ TEST_F(Vuze, FailsafePacketsOfAnEightChannelModelAreAlwaysTheLowerHalf)
 struct PollCase {
     const char *name;
     int telemetry;
-    std::deque<uint8_t> status;   // CYRF_04_TX_IRQ_STATUS readings
+    Bytes status;   // CYRF_04_TX_IRQ_STATUS readings
     int reads;
 };
 
@@ -339,7 +293,7 @@ TEST_P(VuzePolling, TransmitStatusIsPolledUntilCompleteOrTheLimit)
     Model.proto_opts[0] = c.telemetry;
     start(777);
     run(1);
-    bench.replies[0x04] = c.status;
+    radio::answer(CYRF6936, 0x04, c.status);
     EXPECT_EQ(count(run(1), {0x04, 0x00}), c.reads);
 }
 
@@ -352,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, VuzePolling, ::testing::Values(
 
 struct RecoverCase {
     const char *name;
-    std::deque<uint8_t> status;    // CYRF_04_TX_IRQ_STATUS readings
+    Bytes status;    // CYRF_04_TX_IRQ_STATUS readings
     uint8_t tx_ctrl;               // CYRF_02_TX_CTRL reading
     int recovers;
 };
@@ -365,11 +319,11 @@ TEST_P(VuzeRecovery, TransmitErrorOrStuckGoResetsAndReconfiguresTheChip)
     Model.proto_opts[0] = TELEMETRY_ON;
     start(777);
     run(1);
-    bench.replies[0x04] = c.status;
-    bench.replies[0x02] = {c.tx_ctrl};
+    radio::answer(CYRF6936, 0x04, c.status);
+    radio::answer(CYRF6936, 0x02, {c.tx_ctrl});
     std::vector<unsigned> d;
     std::vector<Bytes> t = run(2, &d);
-    EXPECT_EQ(bench.cyrf_resets, 1 + c.recovers);
+    EXPECT_EQ(radio::resets(CYRF6936), 1 + c.recovers);
     if (!c.recovers) {
         EXPECT_EQ(d, (std::vector<unsigned>{1300, 200}));   // listening as usual
         return;
@@ -396,7 +350,7 @@ TEST_P(VuzeRecovery, TransmitErrorOrStuckGoResetsAndReconfiguresTheChip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Telemetry, VuzeRecovery, ::testing::Values(
-    RecoverCase{"ErrorWithoutCompletion", std::deque<uint8_t>(20, 0x20), 0x00, 1},
+    RecoverCase{"ErrorWithoutCompletion", Bytes(20, 0x20), 0x00, 1},
     RecoverCase{"TransmitGoStillSet", {0x02}, 0x80, 1},
     RecoverCase{"CompleteAndIdle", {0x02}, 0x00, 0}),
     [](const ::testing::TestParamInfo<RecoverCase> &i) { return std::string(i.param.name); });
@@ -421,9 +375,9 @@ static Bytes frame(uint8_t type, const char *payload, uint32_t id = ID)
 // Feeds one frame through the receive path of the listening step.
 static void receive(uint8_t count, const Bytes &data)
 {
-    bench.replies[0x07] = {0x02, 0x02};   // receive complete, no error
-    bench.replies[0x09] = {count};
-    bench.replies[0x21] = std::deque<uint8_t>(data.begin(), data.end());
+    radio::answer(CYRF6936, 0x07, {0x02, 0x02});   // receive complete, no error
+    radio::answer(CYRF6936, 0x09, {count});
+    radio::answer(CYRF6936, 0x21, data);
 }
 
 class VuzeFrames : public Vuze {
@@ -546,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, VuzeRejects, ::testing::Values(
 
 struct RxStatusCase {
     const char *name;
-    std::deque<uint8_t> status;    // CYRF_07_RX_IRQ_STATUS readings
+    Bytes status;    // CYRF_07_RX_IRQ_STATUS readings
     int status_reads;
 };
 
@@ -555,7 +509,7 @@ class VuzeRxStatus : public VuzeFrames, public ::testing::WithParamInterface<RxS
 TEST_P(VuzeRxStatus, ReceiveErrorOrNoCompletionReadsNoBuffer)
 {
     const RxStatusCase &c = GetParam();
-    bench.replies[0x07] = c.status;
+    radio::answer(CYRF6936, 0x07, c.status);
     std::vector<unsigned> d;
     std::vector<Bytes> t = run(1, &d);
     std::vector<Bytes> expect(c.status_reads, Bytes{0x07, 0x00});
@@ -576,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(Frames, VuzeRxStatus, ::testing::Values(
 
 TEST_F(VuzeFrames, WithoutAFrameTheDesktopMakesUpTelemetry)
 {
-    run(1);   // nothing arrived
+    radio::fallback(EMU_VuzeTelemetryResponder);   // the desktop's stand-in receiver
+    run(1);   // no receiver: the desktop makes the frame up
     EXPECT_EQ((uint32_t)Telemetry.updated[0], 0xFFu);
     EXPECT_EQ((uint32_t)Telemetry.updated[1], 0xFFu);
 }
@@ -603,8 +558,8 @@ TEST_F(Vuze, StopAndResetStopTheTimerAndReportTheChip)
 {
     start(777);
     EXPECT_EQ((intptr_t)VUZE_Cmds(PROTOCMD_DEINIT), 1);
-    EXPECT_FALSE(bench.timer_armed);
-    bench.cyrf_reset_result = 0;
+    EXPECT_FALSE(radio::timer_armed());
+    radio::reset_result(CYRF6936, 0);
     EXPECT_EQ((intptr_t)VUZE_Cmds(PROTOCMD_RESET), -1);
 }
 
@@ -613,30 +568,8 @@ TEST_F(Vuze, StopAndResetStopTheTimerAndReportTheChip)
 #include <sstream>
 #include "headless_run.h"
 
-struct TraceLine {
-    unsigned ms;
-    std::string module;
-    Bytes bytes;
-};
-
-static std::vector<TraceLine> read_trace(const std::string &text)
-{
-    std::vector<TraceLine> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        TraceLine t;
-        l >> t.ms >> t.module;
-        if (!t.module.empty() && t.module.back() == ':')
-            t.module.pop_back();
-        std::string hex;
-        while (l >> hex)
-            t.bytes.push_back((uint8_t)strtoul(hex.c_str(), nullptr, 16));
-        out.push_back(t);
-    }
-    return out;
-}
+using radio::read_trace;
+using radio::TraceLine;
 
 static std::vector<int32_t> parse_channels(const std::string &line)
 {

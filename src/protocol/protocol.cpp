@@ -11,78 +11,48 @@
 #include "misc.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include "target/common/emu/clock.h"
-#include "target/common/emu/spi.h"
-#include "target/common/emu/gui_state.h"
+#include "target/common/emu/gui_state.h"   // CHAN_ReadInput
 #include "music.h"
-#include "pages/128x64x1/pages.h"
+#include "notify.h"
 
-#define SWITCH_MARKER 0xFFFFFFFFu
 #define NUM_PROTOCOLS ((int)PROTOCOL_COUNT)
 
 const uint8_t EATRG[PROTO_MAP_LEN] = { INP_ELEVATOR, INP_AILERON, INP_THROTTLE, INP_RUDDER, INP_HOLD1 };
 const uint8_t TAERG[PROTO_MAP_LEN] = { INP_THROTTLE, INP_AILERON, INP_ELEVATOR, INP_RUDDER, INP_HOLD1 };
 const uint8_t AETRG[PROTO_MAP_LEN] = { INP_AILERON, INP_ELEVATOR, INP_THROTTLE, INP_RUDDER, INP_HOLD1 };
 
-const char *const MODULE_NAME[TX_MODULE_LAST] = { "CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod" };
-
-// One row per protocol id. A row whose entry point is null (other than
+// The tables below are expanded from protocol_list.h, one row per protocol
+// id, so none of them can miss a row. A null entry point (NOT_BUILT, and
 // "None") is a protocol not built into this firmware: it is treated exactly
 // as a protocol whose RF module is absent.
+#define NO_MAP nullptr
+#define NOT_BUILT nullptr
+
 struct ProtoDef {
     uint8_t module;
     ProtoCmdFn cmds;
 };
 
 const char *const ProtocolNames[PROTOCOL_COUNT] = {
-    "None",
-    "VUZE", "WK2801", "WK2601", "WK2401", "DSM2", "DSMX", "J6Pro",
-    "Flysky", "AFHDS-2A", "Hubsan4", "Joysway",
-    "Frsky", "Frsky-V8", "FrskyX", "Skyartec", "S-FHSS",
-    "V202", "SLT", "HiSky", "YD717", "SymaX", "CFlie", "H377", "HM830", "KN", "ESky150",
-    "ESky", "BlueFly", "CX10", "CG023", "HonTai", "FY326", "Bayang", "H8-3D", "MJXq",
-    "MT99XX", "ASSAN", "FQ777", "iNAV", "Q303", "GW008", "DM002",
-    "PPM", "USBHID", "TESTRF",
+#define PROTODEF(id, name, module, map, cmds) name,
+#include "protocol/protocol_list.h"
+#undef PROTODEF
 };
 
-#define C CYRF6936
-#define A A7105
-#define S CC2500
-#define N NRF24L01
-#define X TX_MODULE_LAST
-
 const uint8_t *const ProtocolChannelMap[PROTOCOL_COUNT] = {
-    nullptr,
-    EATRG, EATRG, EATRG, EATRG, TAERG, TAERG, AETRG,          // CYRF6936
-    AETRG, AETRG, AETRG, AETRG,                               // A7105
-    AETRG, AETRG, AETRG, AETRG, AETRG,                        // CC2500
-    AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, TAERG,   // nRF24L01: V202 .. HM830
-    TAERG, TAERG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,   // KN .. FY326
-    AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG, AETRG,   // Bayang .. Q303
-    AETRG, AETRG,                                             // GW008, DM002
-    nullptr, nullptr, nullptr,                                // PPM, USBHID, TESTRF
+#define PROTODEF(id, name, module, map, cmds) map,
+#include "protocol/protocol_list.h"
+#undef PROTODEF
 };
 
 static const ProtoDef protocols[PROTOCOL_COUNT] = {
-    { X, nullptr },                                           // None
-    { C, VUZE_Cmds },
-    { C, nullptr }, { C, nullptr }, { C, nullptr },           // WK2801, WK2601, WK2401
-    { C, nullptr }, { C, nullptr }, { C, nullptr },           // DSM2, DSMX, J6Pro
-    { A, nullptr }, { A, nullptr }, { A, nullptr }, { A, nullptr },
-    { S, nullptr }, { S, nullptr }, { S, nullptr }, { S, nullptr }, { S, nullptr },
-    { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr },   // V202 .. SymaX
-    { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr },   // CFlie .. ESky150
-    { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr },   // ESky .. HonTai
-    { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr },   // FY326 .. MT99XX
-    { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr }, { N, nullptr },   // ASSAN .. GW008
-    { N, nullptr },                                           // DM002
-    { X, nullptr }, { X, nullptr }, { X, nullptr },           // PPM, USBHID, TESTRF
+#define PROTODEF(id, name, module, map, cmds) { module, cmds },
+#include "protocol/protocol_list.h"
+#undef PROTODEF
 };
 
-#undef C
-#undef A
-#undef S
-#undef N
-#undef X
+#undef NO_MAP
+#undef NOT_BUILT
 
 static ProtoCmdFn PROTO_Cmds;
 static volatile uint8_t proto_state;
@@ -126,39 +96,9 @@ int PROTOCOL_HasPowerAmp(int idx)
     return m != TX_MODULE_LAST && (Transmitter.module_poweramp & (1 << m)) != 0;
 }
 
-int PROTOCOL_SetSwitch(int module)
-{
-    if (!Transmitter.module_enable[MULTIMOD].port)
-        return 0;
-    uint8_t csn = SPI_ProtoGetPinConfig(module, CSN_PIN);
-    return SPI_ConfigSwitch(0x0F, csn ^ 0x0F);
-}
-
-static void settle(int module)
-{
-    if (module < 0 || module >= TX_MODULE_LAST)
-        return;
-    if (Transmitter.module_enable[MULTIMOD].port && Transmitter.module_enable[module].port == SWITCH_MARKER) {
-        for (volatile int i = 0; i < 20; i++) {
-        }
-    }
-}
-
-void PROTO_CS_LO(int module)
-{
-    settle(module);
-    SPI_TraceSelect(module);
-}
-
-void PROTO_CS_HI(int module)
-{
-    SPI_TraceRelease(module);
-    settle(module);
-}
-
 void PROTOCOL_Load(int no_dlg)
 {
-    (void)no_dlg;
+    (void)no_dlg;   // unused: loading never raises a dialog
     if (!PROTOCOL_HasModule(Model.protocol)) {
         PROTO_Cmds = nullptr;
         tfp_printf("Module is not defined!\n");
@@ -327,23 +267,23 @@ uint64_t PROTOCOL_CheckSafe()
 void PROTOCOL_CheckDialogs()
 {
     if (proto_state & PROTOSTATE_MODULE_DIALOG) {
-        if (!PAGE_DialogVisible()) {
+        if (!NOTIFY_DialogVisible()) {
             proto_state &= ~PROTOSTATE_MODULE_DIALOG;
             PROTOCOL_Init(0);
         }
         return;
     }
     if (PROTOCOL_WaitingForSafe()) {
-        PAGE_ShowSafetyDialog();
+        NOTIFY_ShowSafetyDialog();
         return;
     }
     if (PROTOCOL_Binding()) {
-        PAGE_ShowBindingDialog(proto_state & PROTOSTATE_BIND_DIALOG);
+        NOTIFY_ShowBindingDialog(proto_state & PROTOSTATE_BIND_DIALOG);
         proto_state |= PROTOSTATE_BIND_DIALOG;
         return;
     }
     if (proto_state & PROTOSTATE_BIND_DIALOG) {
-        PAGE_CloseBindingDialog();
+        NOTIFY_CloseBindingDialog();
         MUSIC_Play(MUSIC_DONE_BINDING);
         proto_state &= ~PROTOSTATE_BIND_DIALOG;
     }
@@ -387,7 +327,7 @@ void PROTOCOL_InitModules()
     PROTOCOL_Load(1);
     if (missing) {
         proto_state |= PROTOSTATE_MODULE_DIALOG;
-        PAGE_ShowModuleDialog(missing_modules);
+        NOTIFY_ShowModuleDialog(missing_modules);
     } else {
         PROTOCOL_Init(0);
     }

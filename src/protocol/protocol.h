@@ -2,6 +2,7 @@
 #include <stdint.h>
 #include "protocol/protocols.h"
 #include "config/tx_record.h"     // TxModule: CYRF6936 .. MULTIMOD, TX_MODULE_LAST
+#include "protocol/spi/bus.h"     // TXRX_State, MODULE_NAME, chip select and the module switch
 
 // Commands every protocol entry point answers; unhandled commands return 0.
 enum ProtoCmds : uint32_t {
@@ -27,9 +28,6 @@ typedef uintptr_t (*ProtoCmdFn)(enum ProtoCmds cmd);
 #define PROTO_TELEM_OFF         0
 #define PROTO_TELEM_ON          1
 
-// Transceiver modes, shared by every chip driver.
-enum TXRX_State { TXRX_OFF = 0, TX_EN = 1, RX_EN = 2 };
-
 // proto_state flags (PROTOCOL_State).
 #define PROTOSTATE_LOADED        0x01
 #define PROTOSTATE_STARTED       0x02
@@ -52,7 +50,6 @@ extern const uint8_t *const ProtocolChannelMap[PROTOCOL_COUNT];
 extern const uint8_t EATRG[PROTO_MAP_LEN];
 extern const uint8_t TAERG[PROTO_MAP_LEN];
 extern const uint8_t AETRG[PROTO_MAP_LEN];
-extern const char *const MODULE_NAME[TX_MODULE_LAST];   // "CYRF6936" .. "MultiMod"
 
 // Life cycle (main loop).
 void PROTOCOL_Load(int no_dlg);
@@ -83,11 +80,6 @@ int PROTOCOL_SticksMoved(int init);
 uint8_t PROTOCOL_WaitingForSafe();
 uint64_t PROTOCOL_CheckSafe();
 
-// Module access for the chip drivers in protocol/spi/.
-int PROTOCOL_SetSwitch(int module);
-void PROTO_CS_LO(int module);
-void PROTO_CS_HI(int module);
-
 // Option lists: groups of label, value strings, null; an empty group ends the list.
 struct ProtoOption {
     const char *name;
@@ -103,5 +95,11 @@ int PROTOCOL_OptionCount(const char *const *opts);      // groups, at most PROTO
 int PROTOCOL_GetOption(const char *const *opts, int idx, struct ProtoOption *opt);  // 1 when found
 int16_t PROTOCOL_ClampOption(const struct ProtoOption *opt, int32_t value);
 
-// Entry points of the protocols built into this firmware.
-uintptr_t VUZE_Cmds(enum ProtoCmds cmd);
+// Entry points of the protocols built into this firmware, one per row of
+// protocol_list.h. A NOT_BUILT row declares only PROTOCOL_NotBuilt, which is
+// never defined nor used: its table slot is null (see protocol.cpp).
+#define NOT_BUILT PROTOCOL_NotBuilt
+#define PROTODEF(id, name, module, map, cmds) uintptr_t cmds(enum ProtoCmds cmd);
+#include "protocol/protocol_list.h"
+#undef PROTODEF
+#undef NOT_BUILT

@@ -2,19 +2,13 @@
 #include <stdint.h>
 
 // Protocol identifiers, in the order the module check tries them and the
-// protocol selector lists them. Stored in model files by name only.
+// protocol selector lists them (one row each in protocol/protocol_list.h).
+// Stored in model files by name only.
 enum Protocols : uint32_t {
-    PROTOCOL_NONE = 0,
-    PROTOCOL_VUZE, PROTOCOL_WK2801, PROTOCOL_WK2601, PROTOCOL_WK2401,
-    PROTOCOL_DSM2, PROTOCOL_DSMX, PROTOCOL_J6PRO,
-    PROTOCOL_FLYSKY, PROTOCOL_AFHDS2A, PROTOCOL_HUBSAN, PROTOCOL_JOYSWAY,
-    PROTOCOL_FRSKY2WAY, PROTOCOL_FRSKY1WAY, PROTOCOL_FRSKYX, PROTOCOL_SKYARTEC, PROTOCOL_SFHSS,
-    PROTOCOL_V202, PROTOCOL_SLT, PROTOCOL_HiSky, PROTOCOL_YD717, PROTOCOL_SymaX, PROTOCOL_CFlie,
-    PROTOCOL_H377, PROTOCOL_HM830, PROTOCOL_KN, PROTOCOL_ESKY150, PROTOCOL_ESKY, PROTOCOL_BLUEFLY,
-    PROTOCOL_CX10, PROTOCOL_CG023, PROTOCOL_HONTAI, PROTOCOL_FY326, PROTOCOL_BAYANG, PROTOCOL_H8_3D,
-    PROTOCOL_MJXQ, PROTOCOL_MT99XX, PROTOCOL_ASSAN, PROTOCOL_FQ777, PROTOCOL_INAV, PROTOCOL_Q303,
-    PROTOCOL_GW008, PROTOCOL_DM002,
-    PROTOCOL_PPM, PROTOCOL_USBHID, PROTOCOL_TESTRF,
+#define PROTODEF(id, name, module, map, cmds) id,
+#include "protocol/protocol_list.h"
+#undef PROTODEF
     PROTOCOL_COUNT
 };
+static_assert(PROTOCOL_NONE == 0, "None is the first protocol");
 static_assert(PROTOCOL_TESTRF == 45, "protocol ids are fixed");

@@ -7,7 +7,6 @@
 #include "config/model_record.h"
 #include "telemetry.h"
 #include "mixer.h"
-#include "misc.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/spi.h"
 
@@ -79,7 +78,6 @@ static uint8_t num_channels;
 static uint8_t ch_idx;
 static uint8_t use_fixed_id;
 static uint8_t failsafe_pkt;
-static uint8_t frame_received;
 
 static void cyrf_init()
 {
@@ -330,27 +328,13 @@ static void parse_telemetry_packet()
     }
 }
 
-// The desktop has no receiver: when no frame arrived in the listening slot,
-// make one up so the telemetry screens show changing values.
-static void desktop_telemetry()
-{
-    packet[0] = '0' + rand32() % 7;
-    for (int i = 1; i <= 12; i++)
-        packet[i] = rand32() & 0xFF;
-    parse_telemetry_packet();
-    Telemetry.updated[0] = 0xFF;
-    Telemetry.updated[1] = 0xFF;
-}
-
 static void receive_frame()
 {
-    frame_received = 0;
     uint8_t r = CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
     if ((r & 0x03) == 0x02)
         r |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
     if ((r & 0x07) != 0x02)
         return;
-    frame_received = 1;
     CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
     uint8_t len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
     if (len > CYRF_PACKET_LEN)     // never copy more than the packet buffer holds
@@ -430,8 +414,6 @@ static uint16_t vuze_telemetry_cb()
     default:
         receive_frame();
         CYRF_SetTxRxMode(TX_EN);
-        if (!frame_received)
-            desktop_telemetry();
         txState = 0;
         return 200;
     }

@@ -2,14 +2,12 @@
 // Every function selects and releases the chip itself, so a transaction is
 // never split between the tick and the main loop.
 #include "protocol/spi/cyrf6936.h"
-#include "protocol/protocol.h"
-#include "config/tx_record.h"
+#include "protocol/spi/bus.h"
 #include "target/common/emu/spi.h"
 #include "target/common/emu/identity.h"
 #include "target/common/emu/power.h"
 
 #define CYRF_WRITE 0x80
-#define SWITCH_MARKER 0xFFFFFFFFu
 
 static void cs_lo() { PROTO_CS_LO(CYRF6936); }
 static void cs_hi() { PROTO_CS_HI(CYRF6936); }

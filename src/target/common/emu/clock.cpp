@@ -16,6 +16,8 @@ static uint32_t timer_deadline_us;
 static volatile uint8_t timer_enable;
 static uint16_t (*volatile timer_callback)(void);
 static void (*volatile tick_work)(void);
+static unsigned timer_first_delay_us;
+static uint32_t timer_starts;
 static uint32_t rtc_offset;
 
 #define TIMER_BIT (1 << LAST_PRIORITY)
@@ -31,6 +33,8 @@ void CLOCK_Init(void)
 {
     timer_callback = nullptr;
     timer_enable = 0;
+    timer_first_delay_us = 0;
+    timer_starts = 0;
     emu_platform->tick_start();
 }
 
@@ -68,6 +72,8 @@ void CLOCK_StartTimer(unsigned us, uint16_t (*cb)(void))
 {
     timer_callback = cb;
     timer_deadline_us = CLOCK_getms() * 1000u + us;
+    timer_first_delay_us = us;
+    timer_starts++;
     __atomic_fetch_or(&timer_enable, (uint8_t)TIMER_BIT, __ATOMIC_SEQ_CST);
 }
 
@@ -75,6 +81,11 @@ void CLOCK_StopTimer(void)
 {
     __atomic_fetch_and(&timer_enable, (uint8_t)~TIMER_BIT, __ATOMIC_SEQ_CST);
 }
+
+uint16_t (*CLOCK_TimerCallback(void))(void) { return timer_callback; }
+unsigned CLOCK_TimerDelay_us(void) { return timer_first_delay_us; }
+int CLOCK_TimerRunning(void) { return (timer_enable & TIMER_BIT) != 0; }
+uint32_t CLOCK_TimerStarts(void) { return timer_starts; }
 
 // A late tick calls the protocol up to TIMER_MAX_CALLS times, so a protocol
 // stepping through short phases keeps its cadence; a deadline still behind

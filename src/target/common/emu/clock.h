@@ -22,6 +22,14 @@ void CLOCK_ClearMsecCallback(int cb);
 // each previous deadline for every N it returns (0: again on the next tick).
 void CLOCK_StartTimer(unsigned us, uint16_t (*cb)(void));
 void CLOCK_StopTimer(void);
+// What the protocol timer was given, for tests and benches that call a
+// protocol's callback themselves: the callback of the last CLOCK_StartTimer
+// (null before the first start), its first delay in us, 1 while it runs (not
+// stopped since), and the number of starts. CLOCK_Init clears all four.
+uint16_t (*CLOCK_TimerCallback(void))(void);
+unsigned CLOCK_TimerDelay_us(void);
+int CLOCK_TimerRunning(void);
+uint32_t CLOCK_TimerStarts(void);
 void CLOCK_StartWatchdog(void);
 void CLOCK_ResetWatchdog(void);  // first call after the window exists centres the sticks
 void CLOCK_Stop(void);           // no further ticks (before saving and exiting)

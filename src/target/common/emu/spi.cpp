@@ -1,5 +1,6 @@
-// The SPI bus to the RF modules: every transfer echoes its byte and can be
-// traced; module resets succeed; module enable pins are parsed from names.
+// The SPI bus to the RF modules: every transfer echoes its byte (or what a
+// responder answers) and can be traced; module resets succeed unless
+// scripted; module enable pins are parsed from names.
 #include "target/common/emu/spi.h"
 
 #include <ctype.h>
@@ -9,11 +10,17 @@
 #include "target/common/filesystems/tfp_printf.h"
 
 SPI_TraceSink_t SPI_TraceSink;
+SPI_Responder_t SPI_Responder;
+SPI_ResetResponder_t SPI_ResetResponder;
+SPI_SwitchResponder_t SPI_SwitchResponder;
 static volatile int selected_module = SPI_NO_MODULE;
+static uint16_t position;       // bytes exchanged since the select
+static uint8_t first_byte;
 
 void SPI_TraceSelect(int module)
 {
     selected_module = module;
+    position = 0;
     if (SPI_TraceSink)
         SPI_TraceSink(SPI_TRACE_SELECT, module, 0);
 }
@@ -21,26 +28,61 @@ void SPI_TraceSelect(int module)
 void SPI_TraceRelease(int module)
 {
     selected_module = SPI_NO_MODULE;
+    position = 0;
     if (SPI_TraceSink)
         SPI_TraceSink(SPI_TRACE_RELEASE, module, 0);
 }
 
 void SPI_ProtoInit(void) {}
 
-uint8_t PROTOSPI_xfer(uint8_t byte)
+uint8_t SPI_DefaultAnswer(const struct SPI_Exchange *x)
+{
+    return x->three_wire ? 0 : x->sent;
+}
+
+// Outside a chip select every byte is a transaction of its own. Positions are
+// counted only while a responder is set (install it between transactions),
+// so the plain bus stays as cheap as an echo.
+static uint8_t exchange(SPI_Responder_t responder, uint8_t sent, uint8_t three_wire)
+{
+    int module = selected_module;
+    if (position == 0)
+        first_byte = sent;
+    struct SPI_Exchange x = {module, position, first_byte, sent, three_wire};
+    if (module != SPI_NO_MODULE)
+        position++;
+    return responder(&x);
+}
+
+__attribute__((noinline)) static uint8_t hooked_xfer(uint8_t byte)
 {
     if (SPI_TraceSink)
         SPI_TraceSink(SPI_TRACE_BYTE, selected_module, byte);
-    return byte;
+    SPI_Responder_t responder = SPI_Responder;
+    return responder ? exchange(responder, byte, 0) : byte;
 }
 
-uint8_t PROTOSPI_read3wire(void) { return 0; }
+uint8_t PROTOSPI_xfer(uint8_t byte)
+{
+    if (!((uintptr_t)SPI_TraceSink | (uintptr_t)SPI_Responder))
+        return byte;   // neither traced nor answered: the plain echo, kept cheap
+    return hooked_xfer(byte);
+}
+
+uint8_t PROTOSPI_read3wire(void)
+{
+    SPI_Responder_t responder = SPI_Responder;
+    return responder ? exchange(responder, 0, 1) : 0;
+}
 
 int SPI_ConfigSwitch(unsigned csn_high, unsigned csn_low)
 {
-    (void)csn_high;
-    (void)csn_low;
-    return 1;
+    return SPI_SwitchResponder ? SPI_SwitchResponder(csn_high, csn_low) : 1;
+}
+
+static int module_reset(int module)
+{
+    return SPI_ResetResponder ? SPI_ResetResponder(module) : 1;
 }
 
 int SPI_ProtoGetPinConfig(int module, int state)
@@ -51,9 +93,9 @@ int SPI_ProtoGetPinConfig(int module, int state)
 }
 
 void SPI_AVRProgramInit(void) {}
-int CYRF_Reset(void) { return 1; }
-int A7105_Reset(void) { return 1; }
-int CC2500_Reset(void) { return 1; }
+int CYRF_Reset(void) { return module_reset(CYRF6936); }
+int A7105_Reset(void) { return module_reset(A7105); }
+int CC2500_Reset(void) { return module_reset(CC2500); }
 
 // ------------------------------------------------------------ module pins
 #define CYRF_ENABLE_PIN 12   // port B

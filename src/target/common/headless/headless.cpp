@@ -7,6 +7,9 @@
 #include "target/common/emu/platform.h"
 
 void (*HEADLESS_StepHook)(void);
+// The key script's runner, once a script is loaded: the platform itself does
+// not depend on the script unit.
+static void (*script_run_due)(void);
 
 static uint32_t virtual_ms;
 static uint32_t first_tick_ms;
@@ -25,6 +28,12 @@ static void headless_tick_start(void)
 
 static void headless_tick_stop(void) { ticking = 0; }
 
+static void run_script(void)
+{
+    if (script_run_due)
+        script_run_due();
+}
+
 static void step_1ms(void)
 {
     virtual_ms++;
@@ -33,7 +42,7 @@ static void step_1ms(void)
         ALARMhandler();
         in_tick = 0;
     }
-    HEADLESS_RunDue();
+    run_script();
     if (HEADLESS_StepHook)
         HEADLESS_StepHook();
 }
@@ -43,7 +52,7 @@ static void headless_usleep(uint32_t usec) { (void)usec; }   // no time passes i
 
 static void headless_lcd_init(void)
 {
-    HEADLESS_RunDue();   // the lines before the first wait or press
+    run_script();   // the lines before the first wait or press
 }
 
 static const struct EmuPlatform headless_platform = {
@@ -61,6 +70,11 @@ void EMU_SetPlatform(const struct EmuPlatform *platform)
 void HEADLESS_Install(void)
 {
     emu_platform = &headless_platform;
+}
+
+void HEADLESS_SetScriptRunner(void (*run_due)(void))
+{
+    script_run_due = run_due;
 }
 
 void HEADLESS_SetTime(uint32_t ms)

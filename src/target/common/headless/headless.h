@@ -23,6 +23,9 @@ int HEADLESS_LoadScript(const char *path);
 // The script's lines that come due now; at its end the program exits with
 // status 0 without saving.
 void HEADLESS_RunDue(void);
+// What the virtual clock runs after each millisecond's tick (and before the
+// first wait): HEADLESS_LoadScript sets HEADLESS_RunDue. Null: nothing.
+void HEADLESS_SetScriptRunner(void (*run_due)(void));
 
 // The LCD image at its own size: 1 in a PBM is a set pixel; the PNG has the
 // window's two shades. 1 on success.

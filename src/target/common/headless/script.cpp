@@ -14,6 +14,7 @@
 #include "buttons.h"
 #include "inputs.h"
 #include "mixer.h"
+#include "protocol/spi/bus.h"
 #include "target/common/emu/clock.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/emu/spi.h"
@@ -43,8 +44,6 @@ static uint32_t due_ms;
 static int release_bit = -1; // a press waiting for its release
 static uint8_t ending;       // script done, power-off path still running
 static FILE *trace_fh;
-
-static const char *const module_names[] = {"CYRF6936", "A7105", "CC2500", "NRF24l01", "MultiMod"};
 
 // ------------------------------------------------------------ parsing
 // A button by its name as the firmware prints it; its bit of the button mask.
@@ -200,6 +199,7 @@ int HEADLESS_LoadScript(const char *path)
     ending = 0;
     due_ms = CLOCK_getms();
     loaded = 1;
+    HEADLESS_SetScriptRunner(HEADLESS_RunDue);
     return 1;
 }
 
@@ -215,7 +215,7 @@ static void trace_sink(enum SPI_TraceEvent event, int module, uint8_t byte)
         if (trace_open_line)
             fputc('\n', trace_fh);
         fprintf(trace_fh, "%u %s:", (unsigned)CLOCK_getms(),
-                module >= 0 && module < 5 ? module_names[module] : "-");
+                module >= 0 && module < TX_MODULE_LAST ? MODULE_NAME[module] : "-");
         trace_open_line = 1;
         break;
     case SPI_TRACE_BYTE:

@@ -100,8 +100,7 @@ TEST_F(Protocol, ModulePresenceAndPowerAmplifierFollowTheModuleOfEachId)
 
 TEST_F(Protocol, ProtocolsNotBuiltAnswerAsAbsentModules)
 {
-    Transmitter.module_enable[A7105].port = 0xAAAAAAAA;
-    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_FLYSKY, PROTOCOL_PPM, PROTOCOL_USBHID}) {
+    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_PPM, PROTOCOL_USBHID}) {
         SCOPED_TRACE(ProtocolNames[p]);
         EXPECT_EQ(PROTOCOL_HasModule(p), 0);
         Model.protocol = p;

@@ -270,9 +270,17 @@ static void build_data_packet()
     update_crc();
 }
 
-static void parse_telemetry()
+static int is_telemetry_type(uint8_t b) { return b == 0xE1 || b == 0xE7; }
+
+// A frame in the FIFO: its first byte decides whether the other 15 are worth
+// reading (the listening slots come every millisecond).
+static void receive_telemetry()
 {
-    if ((packet[0] != 0xE1 && packet[0] != 0xE7) || !checksum_ok())
+    A7105_ReadData(packet, 1);
+    if (!is_telemetry_type(packet[0]))
+        return;
+    A7105_ReadData(packet, PACKET_LEN);
+    if (!is_telemetry_type(packet[0]) || !checksum_ok())
         return;
     Telemetry.value[TELEM_VUZE_VOLT1] = packet[13];
     TELEMETRY_SetUpdated(TELEM_VUZE_VOLT1);
@@ -381,8 +389,7 @@ static uint16_t data_step()
                 rfMode = A7105_RX;
             }
             if (rfMode == A7105_RX && wait_not_busy(RX_POLLS)) {
-                A7105_ReadData(packet, PACKET_LEN);
-                parse_telemetry();
+                receive_telemetry();
                 A7105_Strobe(A7105_RX);
             }
         }

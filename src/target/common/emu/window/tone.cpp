@@ -10,9 +10,7 @@
 #include "target/common/emu/window/sdl_start.h"
 #include "target/common/filesystems/tfp_printf.h"
 
-#define TONE_RATE 48000
 #define TONE_BUFFER 512          // samples per device callback, about 11 ms
-#define TONE_AMPLITUDE 8000      // full volume, about a quarter of full scale
 #define TONE_MAX_NOTES (MUSIC_MAX_NOTES + 2)
 #define TONE_EXIT_WAIT_MS 1500   // a tune playing at exit may finish this long
 

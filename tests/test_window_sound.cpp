@@ -161,8 +161,8 @@ protected:
 };
 
 // The start-up tune as the splash page starts it, then the power switch's
-// shutdown tune, both whole before the program ends: at half the volume the
-// notes are half as high.
+// shutdown tune, whole before the program ends: at half the transmitter
+// volume the notes are half as high.
 TEST_F(WindowSound, StartUpAndShutdownTunesPlayTheirNotesAtTheirVolume)
 {
     unsigned start_volume, stop_volume;
@@ -184,11 +184,11 @@ TEST_F(WindowSound, StartUpAndShutdownTunesPlayTheirNotesAtTheirVolume)
                       " 100 100 key apostrophe >/dev/null 2>&1").c_str()), 0);
     EXPECT_EQ(WaitProgram(pid, 20), 0) << ReadFile(out);
     pid = -1;
+    // The device closed in the silence after the start-up tune; opened again,
+    // the disk driver started its file anew.
     std::vector<int16_t> s = read_samples(audio);
-    int first = find_tune(s, startup, start_volume, &why);
     int last = find_tune(s, shutdown, stop_volume, &why);
-    EXPECT_GE(first, 0);
-    EXPECT_GT(last, first) << why;
+    EXPECT_GE(last, 0) << why;
     EXPECT_EQ(last + 1, (int)runs_of(s).size()) << "the shutdown tune is the last sound";
     EXPECT_EQ(LinesStartingWith(ReadFile(out), "Sound:").size(), 0u) << ReadFile(out);
 }
@@ -222,7 +222,8 @@ uint16_t next_note(void)
     return kTune[tune_at++];
 }
 
-// A new tune cuts the playing one at once; a rest in a tune is silent.
+// A new tune cuts the playing one at once; a rest in a tune is silent; a
+// device closed in a silence opens again for the next tune.
 TEST(Tone, ANewTuneCutsThePlayingOne)
 {
     char path[] = "/tmp/ostrevane_tone_XXXXXX";
@@ -243,7 +244,6 @@ TEST(Tone, ANewTuneCutsThePlayingOne)
     EXPECT_FALSE(TONE_Playing());
     SDL_Delay(300);   // past the driver's file buffer
     std::vector<int16_t> s = read_samples(path);
-    unlink(path);
 
     std::vector<Stretch> runs = runs_of(s);
     ASSERT_EQ(runs.size(), 1u);   // the cut is seamless, the rest ends it
@@ -259,6 +259,25 @@ TEST(Tone, ANewTuneCutsThePlayingOne)
     size_t whole_ms = (first.end - first.start) * 1000 / TONE_RATE;
     Stretch part = {first.start, first.start + samples_of((unsigned)whole_ms)};
     EXPECT_TRUE(run_is(s, part, {{1000, (unsigned)whole_ms}}, 100, &why)) << why;
+
+    // Silent for a while, the device closes; the next tune opens it again.
+    ASSERT_TRUE(TONE_DeviceOpen());
+    for (int i = 0; i < 500 && TONE_DeviceOpen(); i++) {
+        TONE_Service();
+        SDL_Delay(10);
+    }
+    EXPECT_FALSE(TONE_DeviceOpen());
+    TONE_SetFrequency(1500, 100);
+    TONE_Start(80, nullptr);
+    EXPECT_TRUE(TONE_DeviceOpen());
+    for (int i = 0; i < 200 && TONE_Playing(); i++)
+        SDL_Delay(10);
+    SDL_Delay(300);
+    s = read_samples(path);
+    unlink(path);
+    runs = runs_of(s);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_TRUE(run_is(s, runs[0], {{1500, 80}}, 100, &why)) << why;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #define TONE_BUFFER 512          // samples per device callback, about 11 ms
 #define TONE_MAX_NOTES (MUSIC_MAX_NOTES + 2)
 #define TONE_EXIT_WAIT_MS 1500   // a tune playing at exit may finish this long
+#define TONE_IDLE_CLOSE_MS 3000  // silence after which the device is closed
 
 struct ToneNote {
     uint32_t step;        // phase step per sample (2^32 is one period)
@@ -30,7 +31,8 @@ static struct {
 } play;
 static volatile int playing;
 
-static SDL_AudioDeviceID device;
+static SDL_AudioDeviceID device;   // 0 while closed
+static int available;              // a device opened at start-up
 static int rate = TONE_RATE;
 // The note being set up by the main loop.
 static unsigned next_hz, next_volume;
@@ -58,24 +60,8 @@ static void fill(void *user, Uint8 *stream, int len)
     }
 }
 
-static void close_at_exit(void)
+static int open_device(void)
 {
-    // The shutdown tune is still sounding when the program ends: let it finish.
-    for (int waited = 0; playing && waited < TONE_EXIT_WAIT_MS; waited += 10)
-        SDL_Delay(10);
-    SDL_Delay(2 * TONE_BUFFER * 1000 / rate);   // the last buffers reach the speaker
-    SDL_CloseAudioDevice(device);
-    device = 0;
-}
-
-void TONE_Init(void)
-{
-    if (device)
-        return;
-    if (WINDOW_StartSdl(SDL_INIT_AUDIO) != 0) {
-        tfp_printf("Sound: no sound device (%s), the buzzer is silent\n", SDL_GetError());
-        return;
-    }
     SDL_AudioSpec want, have;
     SDL_zero(want);
     want.freq = TONE_RATE;
@@ -83,17 +69,62 @@ void TONE_Init(void)
     want.channels = 1;
     want.samples = TONE_BUFFER;
     want.callback = fill;
-    {
-        TickBlocked blocked;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    }
-    if (!device) {
+    TickBlocked blocked;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device)
+        return 0;
+    rate = have.freq;
+    SDL_PauseAudioDevice(device, 0);
+    return 1;
+}
+
+static void close_device(void)
+{
+    SDL_CloseAudioDevice(device);
+    device = 0;
+}
+
+static void close_at_exit(void)
+{
+    if (!device)
+        return;
+    // The shutdown tune is still sounding when the program ends: let it finish.
+    for (int waited = 0; playing && waited < TONE_EXIT_WAIT_MS; waited += 10)
+        SDL_Delay(10);
+    SDL_Delay(2 * TONE_BUFFER * 1000 / rate);   // the last buffers reach the speaker
+    close_device();
+}
+
+void TONE_Init(void)
+{
+    if (available)
+        return;
+    if (WINDOW_StartSdl(SDL_INIT_AUDIO) != 0 || !open_device()) {
         tfp_printf("Sound: no sound device (%s), the buzzer is silent\n", SDL_GetError());
         return;
     }
-    rate = have.freq;
+    available = 1;
     atexit(close_at_exit);
-    SDL_PauseAudioDevice(device, 0);
+}
+
+// An open device keeps the sound server and the card busy with silence, so
+// it is closed once nothing played for a while, and opened again for the next note.
+void TONE_Service(void)
+{
+    static uint32_t idle_since;
+    static int idle;
+    if (!device || playing) {
+        idle = 0;
+        return;
+    }
+    uint32_t now = SDL_GetTicks();
+    if (!idle) {
+        idle = 1;
+        idle_since = now;
+    } else if (now - idle_since >= TONE_IDLE_CLOSE_MS) {
+        close_device();
+        idle = 0;
+    }
 }
 
 void TONE_SetFrequency(unsigned hz, unsigned volume)
@@ -113,8 +144,13 @@ static ToneNote make_note(unsigned msec)
 
 void TONE_Start(unsigned msec, uint16_t (*next_note_cb)(void))
 {
-    if (!device)
+    if (!available)
         return;
+    if (!device && !open_device()) {
+        tfp_printf("Sound: the sound device is gone (%s), the buzzer is silent\n", SDL_GetError());
+        available = 0;
+        return;
+    }
     int count = 0;
     staged[count++] = make_note(msec);
     while (next_note_cb && count < TONE_MAX_NOTES) {
@@ -149,4 +185,9 @@ void TONE_Stop(void)
 int TONE_Playing(void)
 {
     return playing;
+}
+
+int TONE_DeviceOpen(void)
+{
+    return device != 0;
 }

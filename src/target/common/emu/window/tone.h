@@ -15,3 +15,7 @@ void TONE_SetFrequency(unsigned hz, unsigned volume);   // the next note: Hz, vo
 void TONE_Start(unsigned msec, uint16_t (*next_note_cb)(void));
 void TONE_Stop(void);
 int TONE_Playing(void);   // 1 while notes are left
+int TONE_DeviceOpen(void);
+// Main loop: closes the device after a few seconds of silence (the next
+// start opens it again), so an idle window costs the sound system nothing.
+void TONE_Service(void);

@@ -293,10 +293,17 @@ static void window_tick_stop(void)
     signal(SIGALRM, SIG_IGN);
 }
 
+// The SDL side of the window, from the main loop only.
+static void service_devices(void)
+{
+    GAMEPAD_Poll();
+    TONE_Service();
+}
+
 static void window_sleep(void)
 {
     Fl::wait(0.1);
-    GAMEPAD_Poll();
+    service_devices();
 }
 
 // A busy wait: show what was drawn (the USB logo), wait for events or the tick.
@@ -304,7 +311,7 @@ static void window_wait_tick(void)
 {
     LCD_ForceUpdate();
     Fl::wait(0.002);
-    GAMEPAD_Poll();
+    service_devices();
 }
 
 static void window_poll(void)
@@ -315,7 +322,7 @@ static void window_poll(void)
         return;
     last_ms = now;
     Fl::check();
-    GAMEPAD_Poll();
+    service_devices();
 }
 
 static void window_usleep(uint32_t usec)

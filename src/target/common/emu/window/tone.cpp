@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+
 #include "music.h"
 #include "target/common/emu/window/sdl_start.h"
 #include "target/common/filesystems/tfp_printf.h"
@@ -29,7 +31,7 @@ static struct {
     uint32_t left;        // samples left of the current note
     uint32_t phase;
 } play;
-static volatile int playing;
+static std::atomic<int> playing;   // set by the main loop, cleared by the device thread
 
 static SDL_AudioDeviceID device;   // 0 while closed
 static int available;              // a device opened at start-up

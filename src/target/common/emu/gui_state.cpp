@@ -258,37 +258,6 @@ static int switch_position(int counter, int first_input)
     return counter % 3;
 }
 
-// Each switch: the key that steps it and its first input.
-static const struct { char key; uint8_t first_input; } switch_keys[4] = {
-    {'x', INPUT_HOLD0}, {'z', INPUT_FMOD0}, {'c', INPUT_SWA0}, {'v', INPUT_SWB0},
-};
-
-static int switch_now(int first_input)
-{
-    int last = first_input == INPUT_HOLD0 || first_input == INPUT_FMOD0 ? first_input + 1
-                                                                      : first_input + 2;
-    for (int i = first_input; i <= last; i++)
-        if (CHAN_ReadInput(i) > 0)
-            return i - first_input;
-    return -1;
-}
-
-// The keys' counts hold more states than the switch has positions (the
-// flight-mode count reads 0 1 1 0 1 1), so step until the position changes;
-// a switch that is not fitted never does, and a full cycle leaves it as it was.
-void GUI_StepSwitch(int n)
-{
-    if (n < 0 || n > 3)
-        return;
-    const struct ControlKey *c = find_control(switch_keys[n].key);
-    int before = switch_now(switch_keys[n].first_input);
-    for (int i = 0; i < SWITCH_STATES; i++) {
-        GUI_KeyDown(c->key, nullptr, 0);
-        if (switch_now(switch_keys[n].first_input) != before)
-            return;
-    }
-}
-
 static int32_t stick_value(int i)
 {
     int32_t a = __atomic_load_n(&analog[i], __ATOMIC_RELAXED);

@@ -70,9 +70,6 @@ uint32_t ScanButtons(void);     // bit i while button i + 1 is held
 void GUI_SetAnalogStick(int input, int32_t value);
 int32_t GUI_AnalogStick(int input);   // GUI_STICK_KEYS while the keys move it
 void GUI_ReleaseAnalogSticks(void);   // every stick back to its keys' position
-// Moves switch n (0 hold, 1 flight mode, 2 SW A, 3 SW B) to its next
-// position, as its key does, however often the key's count needs to step.
-void GUI_StepSwitch(int n);
 
 void CHAN_Init(void);
 int32_t CHAN_ReadInput(int channel);     // -10000 .. 10000

@@ -19,6 +19,7 @@
 
 #define INPUT_FULL 10000
 #define TAKE_OVER 300   // how far (of +-10000) a device's stick must move to take the stick
+#define SWITCH_KEY_STATES 6   // the states a switch key's count cycles through
 
 static int started;
 static struct JoyMap map;
@@ -158,11 +159,38 @@ static void close_device(void)
         open_device(i);
 }
 
+// Each switch (hold, flight mode, SW A, SW B): its key and its first input.
+static const struct { char key; uint8_t first_input, positions; } switch_keys[4] = {
+    {'x', 5, 2}, {'z', 7, 2}, {'c', 9, 3}, {'v', 12, 3},
+};
+
+static int switch_position(int n)
+{
+    for (int i = 0; i < switch_keys[n].positions; i++)
+        if (CHAN_ReadInput(switch_keys[n].first_input + i) > 0)
+            return i;
+    return -1;
+}
+
+// A press moves the switch to its next position, as its key does. The keys'
+// counts hold more states than the switch has positions (the flight-mode
+// count reads 0 1 1 0 1 1), so the key steps until the position changes; a
+// switch that is not fitted never does, and a full cycle leaves it as it was.
+static void step_switch(int n)
+{
+    int before = switch_position(n);
+    for (int i = 0; i < SWITCH_KEY_STATES; i++) {
+        GUI_KeyDown(switch_keys[n].key, nullptr, 0);
+        if (switch_position(n) != before)
+            return;
+    }
+}
+
 static void press(uint8_t kind, int button)
 {
     for (int i = 0; i < JOY_CONTROLS - JOY_STICKS; i++)
         if (switches[i].kind == kind && switches[i].index == button)
-            GUI_StepSwitch(i);
+            step_switch(i);
 }
 
 static void handle(const SDL_Event &ev)

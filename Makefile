@@ -2,7 +2,7 @@
 # machine is installed from the distribution by the `deps` target.
 
 PACKAGES := cmake ninja-build g++ make pkg-config libfltk1.3-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev libpng-dev libfreetype-dev xfonts-base xvfb xauth \
+            libbenchmark-dev libpng-dev libsdl2-dev libfreetype-dev xfonts-base xvfb xauth \
             xdotool mpg123 clang libclang-rt-14-dev valgrind
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

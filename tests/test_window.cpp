@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,7 +76,7 @@ TEST_F(Window_, ShowsTheLcdReactsToAKeyAndOffersTheCloseDialog)
     ASSERT_NE(win, 0u) << ReadFile(out);
     XWindowAttributes attr;
     ASSERT_TRUE(XGetWindowAttributes(dpy, win, &attr));
-    EXPECT_EQ(attr.width, 576);
+    EXPECT_GE(attr.width, 576);   // wider where the read-outs' font needs it
     EXPECT_EQ(attr.height, 240);
 
     // The LCD, magnified to 256x128 at row 56: its two shades only.
@@ -107,6 +108,70 @@ TEST_F(Window_, ShowsTheLcdReactsToAKeyAndOffersTheCloseDialog)
     Window dialog = Close(win);
     ASSERT_NE(dialog, 0u) << "no dialog after closing";
     EXPECT_EQ(Answer(dialog, "Return"), 0) << ReadFile(out);
+}
+
+// The read-out boxes: white insides found on the window's image, each row of
+// its text inside them with a blank column to spare on either side. At the
+// start many show "-100.00%", the widest text they ever show.
+struct Box {
+    int left, right, top, bottom;   // the white inside, inclusive
+};
+
+std::vector<Box> white_boxes(const std::vector<unsigned long> &px, int width, int height)
+{
+    auto white = [&](int x, int y) { return px[(size_t)y * width + x] == 0xFFFFFF; };
+    std::vector<Box> boxes;
+    for (int y = 1; y < height; y++) {
+        for (int x = 0; x < width;) {
+            if (!white(x, y) || white(x, y - 1)) {
+                x++;
+                continue;
+            }
+            int r = x;
+            while (r + 1 < width && white(r + 1, y) && !white(r + 1, y - 1))
+                r++;
+            if (r - x >= 30) {   // a box's top inside row
+                int b = y;
+                while (b + 1 < height && white(x, b + 1) && white(r, b + 1))
+                    b++;
+                boxes.push_back({x, r, y, b});
+            }
+            x = r + 1;
+        }
+    }
+    return boxes;
+}
+
+TEST_F(Window_, ReadOutsNeverCutTheirText)
+{
+    Window win = Start(true);
+    ASSERT_NE(win, 0u) << ReadFile(out);
+    XWindowAttributes attr;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, win, &attr));
+    std::vector<unsigned long> px;
+    std::vector<Box> boxes;
+    ASSERT_TRUE(wait_for([&] {
+        px = grab(dpy, win, 0, 0, attr.width, attr.height);
+        boxes = white_boxes(px, attr.width, attr.height);
+        return boxes.size() == 26;
+    }, 10)) << boxes.size() << " boxes";
+    usleep(500000);   // the first values are in
+    px = grab(dpy, win, 0, 0, attr.width, attr.height);
+    int widest = 0;
+    for (const Box &b : boxes) {
+        int first = attr.width, last = -1;
+        for (int y = b.top; y <= b.bottom; y++)
+            for (int x = b.left; x <= b.right; x++)
+                if ((px[(size_t)y * attr.width + x] & 0xFF) < 0x80) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GE(last, 0) << "an empty read-out at " << b.left << "," << b.top;
+        EXPECT_GT(first, b.left) << "text cut on the left at " << b.left << "," << b.top;
+        EXPECT_LT(last, b.right - 1) << "text cut on the right at " << b.left << "," << b.top;
+        widest = std::max(widest, last - first);
+    }
+    EXPECT_GT(widest, 30) << "no long text was shown";
 }
 
 // In USB mode nothing was loaded, and the working directory is not the data

@@ -18,6 +18,10 @@ struct Gui gui;
 // Touch calibration: x-scale, y-scale, x-offset, y-offset.
 static int32_t calibration[4] = {65536, 65536, 0, 0};
 
+// Gamepad positions of inputs 1-4, GUI_STICK_KEYS where the keys move the
+// stick. Written by the main loop, read by the tick: one aligned word each.
+static int32_t analog[4] = {GUI_STICK_KEYS, GUI_STICK_KEYS, GUI_STICK_KEYS, GUI_STICK_KEYS};
+
 // Bit n of the button mask: its key (upper case for the trims: Shift held).
 static const uint16_t keymap[] = {
     'A', 'Q', 'D', 'E', 'S', 'W', 'F', 'R',
@@ -88,6 +92,23 @@ int GUI_GetButton(int key, const char *text, int shift)
     return lookup_button(key_code(key), shift);
 }
 
+// Fields of the stick inputs 1-4, in input order.
+static int Gui::*const stick_fields[4] = {&Gui::aileron, &Gui::elevator, &Gui::throttle, &Gui::rudder};
+
+// A key step of a stick the gamepad moved continues from the gamepad's position.
+static void take_back_stick(int Gui::*field)
+{
+    for (int i = 0; i < 4; i++) {
+        if (stick_fields[i] != field)
+            continue;
+        int32_t a = __atomic_load_n(&analog[i], __ATOMIC_RELAXED);
+        if (a != GUI_STICK_KEYS) {
+            gui.*field = (a + INPUT_FULL + STICK_STEP / 2) / STICK_STEP;
+            __atomic_store_n(&analog[i], GUI_STICK_KEYS, __ATOMIC_RELAXED);
+        }
+    }
+}
+
 int GUI_IsControlKey(int key)
 {
     return find_control(key) != nullptr || key == '\'' || key == '\\';
@@ -108,6 +129,7 @@ int GUI_KeyDown(int key, const char *text, int shift)
     if (!c)
         return 0;
     int &v = gui.*(c->field);
+    take_back_stick(c->field);
     switch (c->kind) {
     case CTRL_STEP_UP:
         if (v < STICK_MAX)
@@ -162,6 +184,29 @@ void GUI_Clear(void)
     static const int32_t identity[4] = {65536, 65536, 0, 0};
     memset(&gui, 0, sizeof(gui));
     memcpy(calibration, identity, sizeof(calibration));
+    GUI_ReleaseAnalogSticks();
+}
+
+void GUI_SetAnalogStick(int input, int32_t value)
+{
+    if (input < 1 || input > 4)
+        return;
+    if (value < -INPUT_FULL) value = -INPUT_FULL;
+    if (value > INPUT_FULL) value = INPUT_FULL;
+    __atomic_store_n(&analog[input - 1], value, __ATOMIC_RELAXED);
+}
+
+int32_t GUI_AnalogStick(int input)
+{
+    if (input < 1 || input > 4)
+        return GUI_STICK_KEYS;
+    return __atomic_load_n(&analog[input - 1], __ATOMIC_RELAXED);
+}
+
+void GUI_ReleaseAnalogSticks(void)
+{
+    for (int32_t &a : analog)
+        __atomic_store_n(&a, GUI_STICK_KEYS, __ATOMIC_RELAXED);
 }
 
 void set_stick_positions(void)
@@ -213,14 +258,21 @@ static int switch_position(int counter, int first_input)
     return counter % 3;
 }
 
+static int32_t stick_value(int i)
+{
+    int32_t a = __atomic_load_n(&analog[i], __ATOMIC_RELAXED);
+    return a != GUI_STICK_KEYS ? a : STICK_STEP * (gui.*stick_fields[i]) - INPUT_FULL;
+}
+
 int32_t CHAN_ReadInput(int channel)
 {
     int on;
     switch (channel) {
-    case 1: return STICK_STEP * gui.aileron - INPUT_FULL;
-    case 2: return STICK_STEP * gui.elevator - INPUT_FULL;
-    case 3: return STICK_STEP * gui.throttle - INPUT_FULL;
-    case 4: return STICK_STEP * gui.rudder - INPUT_FULL;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return stick_value(channel - 1);
     case INPUT_HOLD0:
     case INPUT_HOLD0 + 1:
         on = (channel - INPUT_HOLD0) == (gui.rud_dr & 1);

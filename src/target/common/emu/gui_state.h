@@ -58,9 +58,18 @@ int GUI_IsControlKey(int key);
 // Mouse over the image: column 0..255, row 0..127 of the magnified image.
 void GUI_Mouse(int pressed, int col, int row);
 void GUI_Clear(void);           // the record to zero, touch calibration to identity
+                                // (and every stick back to the keys)
 void set_stick_positions(void);
 
 uint32_t ScanButtons(void);     // bit i while button i + 1 is held
+
+// A gamepad's analog position (-10000..10000) of stick input 1..4, read by
+// the tick from then on. A key step of that stick hands it back to the keys,
+// starting from the step nearest the gamepad's position.
+#define GUI_STICK_KEYS INT32_MIN
+void GUI_SetAnalogStick(int input, int32_t value);
+int32_t GUI_AnalogStick(int input);   // GUI_STICK_KEYS while the keys move it
+void GUI_ReleaseAnalogSticks(void);   // every stick back to its keys' position
 
 void CHAN_Init(void);
 int32_t CHAN_ReadInput(int channel);     // -10000 .. 10000

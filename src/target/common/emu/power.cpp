@@ -45,30 +45,46 @@ void VIBRATINGMOTOR_Init(void) {}
 void VIBRATINGMOTOR_Start(void) {}
 void VIBRATINGMOTOR_Stop(void) {}
 
-void SOUND_Init(void) {}
-void SOUND_SetFrequency(unsigned frequency, unsigned volume)
+static const struct EmuBuzzer *buzzer;
+
+void SOUND_SetOutput(const struct EmuBuzzer *output)
 {
-    (void)frequency;
-    (void)volume;
+    buzzer = output;
 }
 
-// A tune sounds as one beep: the next notes are never requested.
+void SOUND_Init(void)
+{
+    if (buzzer)
+        buzzer->init();
+}
+
+void SOUND_SetFrequency(unsigned frequency, unsigned volume)
+{
+    if (buzzer)
+        buzzer->set_frequency(frequency, volume);
+}
+
+// The vibration motor is silent, so both starts sound alike.
 void SOUND_Start(unsigned msec, uint16_t (*next_note_cb)(void), uint8_t vibrate)
 {
-    (void)msec;
-    (void)next_note_cb;
     (void)vibrate;
     tfp_printf("beep\n");
+    if (buzzer)
+        buzzer->start(msec, next_note_cb);
 }
 
 void SOUND_StartWithoutVibrating(unsigned msec, uint16_t (*next_note_cb)(void))
 {
-    (void)msec;
-    (void)next_note_cb;
     tfp_printf("beep\n");
+    if (buzzer)
+        buzzer->start(msec, next_note_cb);
 }
 
-void SOUND_Stop(void) {}
+void SOUND_Stop(void)
+{
+    if (buzzer)
+        buzzer->stop();
+}
 
 int AUDIO_send_char(char c) { return c; }
 

@@ -17,7 +17,16 @@ void VIBRATINGMOTOR_Init(void);
 void VIBRATINGMOTOR_Start(void);
 void VIBRATINGMOTOR_Stop(void);
 
-// The sound output: the desktop build prints "beep" and never calls next_note_cb.
+// The sound output prints "beep" for every start. The notes sound where an
+// output is set (the window's tone generator); without one (the headless
+// handset, the tests) next_note_cb is never called. Main loop only.
+struct EmuBuzzer {
+    void (*init)(void);
+    void (*set_frequency)(unsigned frequency, unsigned volume);   // Hz, 0..100
+    void (*start)(unsigned msec, uint16_t (*next_note_cb)(void));
+    void (*stop)(void);
+};
+void SOUND_SetOutput(const struct EmuBuzzer *output);   // null: silent
 void SOUND_Init(void);
 void SOUND_SetFrequency(unsigned frequency, unsigned volume);
 void SOUND_Start(unsigned msec, uint16_t (*next_note_cb)(void), uint8_t vibrate);

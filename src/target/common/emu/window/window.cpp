@@ -1,6 +1,7 @@
 // The handset window (FLTK): the magnified LCD, the read-outs of the inputs
-// and channels, the keyboard and the close dialog. The handset state itself
-// lives in gui_state; these classes only forward events and draw.
+// and channels, the keyboard, the screenshot key and the close dialog; the
+// buzzer and gamepads through SDL2. The handset state itself lives in
+// gui_state; these classes only forward events and draw.
 #include "target/common/emu/window/window.h"
 
 #include <FL/Fl.H>
@@ -10,6 +11,7 @@
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <errno.h>
+#include <math.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +27,10 @@
 #include "target/common/emu/clock.h"
 #include "target/common/emu/gui_state.h"
 #include "target/common/emu/platform.h"
+#include "target/common/emu/power.h"
+#include "target/common/emu/window/gamepad.h"
+#include "target/common/emu/window/screenshot.h"
+#include "target/common/emu/window/tone.h"
 #include "target/emu_rara7z/lcd_target.h"
 
 #define WINDOW_W 576
@@ -34,6 +40,9 @@
 #define READOUT_H 15
 #define READOUT_TEXT 10
 #define READOUT_FORMAT "%6.2f%%"
+#define READOUT_WIDEST "-888.88%"   // digits are all as wide in the read-out font
+#define READOUT_PAD 8               // the text's inset in its box, with room to spare
+#define LABEL_GAP 6
 
 class mywin : public Fl_Window {
 public:
@@ -97,6 +106,10 @@ int mywin::handle(int event)
     case FL_UNFOCUS:
         return 1;
     case FL_KEYDOWN:
+        if (Fl::event_key() == FL_F + 12) {
+            SCREENSHOT_Take();
+            return 1;
+        }
         redraw();
         GUI_KeyDown(Fl::event_key(), Fl::event_text(), shift);
         return 1;
@@ -150,31 +163,71 @@ static void close_window(Fl_Widget *widget, void *param)
     exit(0);
 }
 
-static void create_readouts(void)
+// Text widths depend on the fonts of the machine, so the boxes are measured
+// to hold the widest read-out, and each column starts past the labels of its
+// own. Where the measures allow it the window keeps its usual layout.
+static int text_width(const char *text)
+{
+    return (int)ceil(fl_width(text));
+}
+
+static int label_width(char (*labels)[INPUT_NAME_LEN], int first, int count)
+{
+    int w = 0;
+    for (int i = first; i < first + count; i++) {
+        int lw = text_width(labels[i]);
+        if (lw > w)
+            w = lw;
+    }
+    return w + LABEL_GAP;
+}
+
+static int create_readouts(void)
 {
     char name[INPUT_NAME_LEN];
+    fl_font(FL_HELVETICA, READOUT_TEXT);
+    int fit = text_width(READOUT_WIDEST) + Fl::box_dw(FL_DOWN_BOX) + READOUT_PAD;
+    int raw_w = fit > 60 ? fit : 60;
+    int final_w = fit > 50 ? fit : 50;
     for (int i = 0; i < GUI_NUM_RAW; i++) {
-        int col = i < 7 ? IMAGE_W + 90 : IMAGE_W + 230;
-        int row = 5 + 20 * (i % 7);
         if (i < NUM_STICK_INPUTS)
             snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", tx_stick_names[i]);
         else
             snprintf(raw_labels[i], sizeof(raw_labels[i]), "%s", INPUT_SourceName(name, i + 1));
-        gui.raw[i] = new Fl_Output(col, row, 60, READOUT_H, raw_labels[i]);
+    }
+    int raw_col[2];
+    raw_col[0] = IMAGE_W + label_width(raw_labels, 0, 7);
+    if (raw_col[0] < IMAGE_W + 90)
+        raw_col[0] = IMAGE_W + 90;
+    raw_col[1] = raw_col[0] + raw_w + label_width(raw_labels, 7, 7);
+    if (raw_col[1] < IMAGE_W + 230)
+        raw_col[1] = IMAGE_W + 230;
+    for (int i = 0; i < GUI_NUM_RAW; i++) {
+        int row = 5 + 20 * (i % 7);
+        gui.raw[i] = new Fl_Output(raw_col[i / 7], row, raw_w, READOUT_H, raw_labels[i]);
         gui.raw[i]->textsize(READOUT_TEXT);
         gui.raw[i]->labelsize(READOUT_TEXT);
     }
+    int right = raw_col[1] + raw_w;
+
     static const int cols[3] = {IMAGE_W + 50, IMAGE_W + 150, IMAGE_W + 260};
+    int final_label = text_width("Ch12") + LABEL_GAP;
+    int col = IMAGE_W;
     for (int group = 0; group < 3; group++) {
+        col += final_label;
+        if (col < cols[group])
+            col = cols[group];
         for (int i = 0; i < 4; i++) {
             int ch = group * 4 + i;
             snprintf(final_labels[ch], sizeof(final_labels[ch]), "Ch%d", ch + 1);
-            gui.final[ch] = new Fl_Output(cols[group], WINDOW_H - 5 - 80 + 20 * i, 50, READOUT_H,
+            gui.final[ch] = new Fl_Output(col, WINDOW_H - 5 - 80 + 20 * i, final_w, READOUT_H,
                                           final_labels[ch]);
             gui.final[ch]->textsize(READOUT_TEXT);
             gui.final[ch]->labelsize(READOUT_TEXT);
         }
+        col += final_w;
     }
+    return (col > right ? col : right) + 5;
 }
 
 static void window_lcd_init(void)
@@ -183,12 +236,15 @@ static void window_lcd_init(void)
     main_window = new mywin(WINDOW_W, WINDOW_H > IMAGE_H ? WINDOW_H : IMAGE_H);
     image_ypos = (WINDOW_H - IMAGE_H) / 2;
     image = new image_box(0, image_ypos, IMAGE_W, IMAGE_H);
-    create_readouts();
+    int width = create_readouts();
+    if (width > WINDOW_W)
+        main_window->size(width, main_window->h());
     main_window->end();
     main_window->show();
     main_window->callback(close_window);
     Fl::add_check(update_channels);
     Fl::check();
+    GAMEPAD_Init();
 }
 
 static void window_lcd_show(void)
@@ -237,9 +293,17 @@ static void window_tick_stop(void)
     signal(SIGALRM, SIG_IGN);
 }
 
+// The SDL side of the window, from the main loop only.
+static void service_devices(void)
+{
+    GAMEPAD_Poll();
+    TONE_Service();
+}
+
 static void window_sleep(void)
 {
     Fl::wait(0.1);
+    service_devices();
 }
 
 // A busy wait: show what was drawn (the USB logo), wait for events or the tick.
@@ -247,6 +311,7 @@ static void window_wait_tick(void)
 {
     LCD_ForceUpdate();
     Fl::wait(0.002);
+    service_devices();
 }
 
 static void window_poll(void)
@@ -257,6 +322,7 @@ static void window_poll(void)
         return;
     last_ms = now;
     Fl::check();
+    service_devices();
 }
 
 static void window_usleep(uint32_t usec)
@@ -272,7 +338,13 @@ static const struct EmuPlatform window_platform = {
     window_poll, window_lcd_init, window_lcd_show, window_usleep,
 };
 
+static const struct EmuBuzzer window_buzzer = {
+    TONE_Init, TONE_SetFrequency, TONE_Start, TONE_Stop,
+};
+
 void WINDOW_Install(void)
 {
     EMU_SetPlatform(&window_platform);
+    SOUND_SetOutput(&window_buzzer);
+    SCREENSHOT_Init();
 }

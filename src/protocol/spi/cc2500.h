@@ -1,6 +1,6 @@
 #pragma once
 #include <stdint.h>
-#include "protocol/protocol.h"    // TXRX_State
+#include "protocol/spi/bus.h"     // TXRX_State
 
 // CC2500 configuration registers, with the address in the name.
 enum CC2500_Register : uint8_t {

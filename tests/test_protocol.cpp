@@ -100,7 +100,7 @@ TEST_F(Protocol, ModulePresenceAndPowerAmplifierFollowTheModuleOfEachId)
 
 TEST_F(Protocol, ProtocolsNotBuiltAnswerAsAbsentModules)
 {
-    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_PPM, PROTOCOL_USBHID}) {
+    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_TESTRF, PROTOCOL_USBHID}) {
         SCOPED_TRACE(ProtocolNames[p]);
         EXPECT_EQ(PROTOCOL_HasModule(p), 0);
         Model.protocol = p;

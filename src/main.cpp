@@ -5,10 +5,18 @@
 #include <string.h>
 
 #include "main_loop.h"
+#include "config/tx_record.h"
+#include "target/common/emu/frsky_telemetry.h"
 #include "target/common/emu/spi.h"
 #include "target/common/emu/vuze_telemetry.h"
 #include "target/common/emu/window/window.h"
 #include "target/common/headless/headless.h"
+
+// No receivers on the desktop: the platform's stand-ins make their frames up.
+static uint8_t desktop_receivers(const struct SPI_Exchange *x)
+{
+    return x->module == CC2500 ? EMU_FrskyTelemetryResponder(x) : EMU_VuzeTelemetryResponder(x);
+}
 
 int main(int argc, char **argv)
 {
@@ -28,6 +36,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);
         return 2;
     }
-    SPI_Responder = EMU_VuzeTelemetryResponder;   // no receiver on the desktop: make its frames up
+    SPI_Responder = desktop_receivers;
     MAIN_Run();
 }

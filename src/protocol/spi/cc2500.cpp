@@ -2,8 +2,7 @@
 // chip. Every function selects and releases the chip itself, so a transaction
 // is never split between the tick and the main loop.
 #include "protocol/spi/cc2500.h"
-#include "protocol/protocol.h"
-#include "config/tx_record.h"
+#include "protocol/spi/bus.h"
 #include "target/common/emu/spi.h"
 #include "target/common/emu/power.h"
 

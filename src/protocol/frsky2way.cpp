@@ -268,6 +268,13 @@ enum { D8_OPT_TELEMETRY = 0, D8_OPT_FINE = 1, D8_OPT_COURSE = 2, D8_OPT_AD2GAIN 
 enum { TELEM_ON = 0, TELEM_OFF = 1 };
 
 #define D8_LEN        18
+// Microseconds. A cycle of 36 ms: three packets 9, 9 and 7.5 ms apart, 1.3 ms
+// to tune for reception, then a 9.2 ms receive window; a packet of 18 bytes
+// takes several milliseconds on the air at this data rate.
+#define D8_PACKET_US      9000
+#define D8_LAST_PACKET_US 7500
+#define D8_RX_TUNE_US     1300
+#define D8_LISTEN_US      9200
 #define D8_RX_MAX     39         // a frame of up to 36 bytes and the two status bytes
 #define D8_HOPS       47
 #define D8_COUNTER    188
@@ -388,7 +395,7 @@ static uint16_t frsky2way_cb()
         CC2500_WriteReg(CC2500_0A_CHANNR, 0);
         CC2500_WriteData(d8.packet, D8_LEN);
         d8.state++;
-        return 90;
+        return D8_PACKET_US;
     }
     if (d8.state == D8_BIND_DONE) {
         d8.state = D8_DATA2;
@@ -398,7 +405,7 @@ static uint16_t frsky2way_cb()
     } else if (d8.state == D8_DATA5) {
         CC2500_Strobe(CC2500_SRX);
         d8.state = D8_DATA1;
-        return 92;
+        return D8_LISTEN_US;
     }
     d8.counter = (d8.counter + 1) % D8_COUNTER;
     uint8_t chan = get_chan_num(d8.counter % D8_HOPS);
@@ -408,7 +415,7 @@ static uint16_t frsky2way_cb()
         CC2500_WriteReg(CC2500_0A_CHANNR, chan);
         CC2500_WriteReg(CC2500_23_FSCAL3, 0x89);
         d8.state++;
-        return 13;
+        return D8_RX_TUNE_US;
     }
     if (d8.state == D8_DATA1) {
         receive_frame();
@@ -423,7 +430,7 @@ static uint16_t frsky2way_cb()
     d8_data_packet();
     CC2500_WriteData(d8.packet, D8_LEN);
     d8.state++;
-    return d8.state == D8_DATA4 ? 75 : 90;
+    return d8.state == D8_DATA4 ? D8_LAST_PACKET_US : D8_PACKET_US;
 }
 
 static void d8_initialize(int bind)
@@ -440,7 +447,7 @@ static void d8_initialize(int bind)
     } else {
         d8.state = D8_BIND_DONE;
     }
-    CLOCK_StartTimer(100, frsky2way_cb);
+    CLOCK_StartTimer(10000, frsky2way_cb);
 }
 
 uintptr_t FRSKY2WAY_Cmds(enum ProtoCmds cmd)

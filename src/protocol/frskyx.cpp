@@ -37,6 +37,15 @@ enum { RSSICHAN_NONE = 0, RSSICHAN_LAST = 1 };
 #define FS_INTERVAL    64          // data frames between failsafe sweeps
 #define SEQ_RESET      8
 #define TELEM_LEN      17
+// Microseconds. A data cycle is 9 ms, as long as one bind packet: the packet
+// (5.5 ms, a 30-byte packet takes most of it on the air), 0.2 ms to turn to
+// reception, a 3 ms receive window and 0.3 ms to read the frame.
+#define BIND_US        9000
+#define DATA_TX_US     5500
+#define DATA_TURN_US   200
+#define DATA_RX_US     3000
+#define DATA_READ_US   300
+#define BIND_DONE_US   100
 
 static const char *const frskyx_opts[] = {
     "Failsafe", "Hold", "NoPulse", "RX", nullptr,
@@ -337,7 +346,7 @@ static uint16_t frskyx_cb()
         initialize_data(0);
         channr = 0;
         state = FRSKY_DATA1;
-        return 1;
+        return BIND_DONE_US;
     case FRSKY_DATA1: {
         int8_t want = (int8_t)Model.proto_opts[OPT_FREQFINE];
         if (want != fine) {
@@ -352,21 +361,21 @@ static uint16_t frskyx_cb()
         send_packet();
         channr = (channr + chanskip) % NUM_HOPS;
         state = FRSKY_DATA2;
-        return 55;
+        return DATA_TX_US;
     }
     case FRSKY_DATA2:
         CC2500_SetTxRxMode(RX_EN);
         CC2500_Strobe(CC2500_SIDLE);
         state = FRSKY_DATA3;
-        return 2;
+        return DATA_TURN_US;
     case FRSKY_DATA3:
         CC2500_Strobe(CC2500_SRX);
         state = FRSKY_DATA4;
-        return 30;
+        return DATA_RX_US;
     case FRSKY_DATA4:
         receive_telemetry();
         state = FRSKY_DATA1;
-        return 3;
+        return DATA_READ_US;
     default:    // binding
         set_start(BIND_CHANNEL);
         CC2500_SetPower(Model.tx_power);
@@ -374,7 +383,7 @@ static uint16_t frskyx_cb()
         frskyX_build_bind_packet();
         send_packet();
         state++;
-        return 90;
+        return BIND_US;
     }
 }
 
@@ -412,7 +421,7 @@ static void initialize(int bind)
         state = FRSKY_DATA1;
         initialize_data(0);
     }
-    CLOCK_StartTimer(100, frskyx_cb);
+    CLOCK_StartTimer(10000, frskyx_cb);
 }
 
 uintptr_t FRSKYX_Cmds(enum ProtoCmds cmd)

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include "radio/hand_ids.h"
-#include "radio/headless_model.h"
+#include "headless_model.h"
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -624,12 +624,12 @@ TEST_P(FrskyHandset, ModelTransmitsItsChannelsAtTheProtocolsCadence)
                         "[channel1]\n[mixer]\nsrc=AIL\ndest=Ch1\n\n[channel2]\n[mixer]\nsrc=ELE\ndest=Ch2\n\n"
                         "[channel3]\n[mixer]\nsrc=THR\ndest=Ch3\n\n[channel4]\n[mixer]\nsrc=RUD\ndest=Ch4\n\n"
                         "[safety]\nAIL=zero\n";
-    HeadlessRun r = radio::RunModelHeadless(model, "trace-spi trace.txt\nwait 1500\nchannels\n"
+    HeadlessRun r = RunModelHeadless(model, "trace-spi trace.txt\nwait 1500\nchannels\n"
                                                    "key e 3\nwait 300\nchannels\nwait 40\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    std::vector<int32_t> before = radio::parse_channels(lines[0]), after = radio::parse_channels(lines[1]);
+    std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     ASSERT_NE(before[1], after[1]);
     int two_way = c.fifo_len == 18;
     // Channel 2 as sent: 12 bits (two-way) or 16 (one-way, in the channel 1-4 packets).

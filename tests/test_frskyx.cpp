@@ -7,7 +7,7 @@
 #include <string.h>
 #include <algorithm>
 #include "radio/hand_ids.h"
-#include "radio/headless_model.h"
+#include "headless_model.h"
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -635,12 +635,12 @@ static const char FRSKYX_MODEL[] =
 
 TEST(FrskyXHandset, ModelTransmitsAFrameEveryNineMilliseconds)
 {
-    HeadlessRun r = radio::RunModelHeadless(FRSKYX_MODEL, "trace-spi trace.txt\nwait 1500\nchannels\n"
+    HeadlessRun r = RunModelHeadless(FRSKYX_MODEL, "trace-spi trace.txt\nwait 1500\nchannels\n"
                                                           "key e 3\nwait 300\nchannels\nwait 20\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    std::vector<int32_t> before = radio::parse_channels(lines[0]), after = radio::parse_channels(lines[1]);
+    std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     ASSERT_NE(before[1], after[1]);
     auto scaled = [](int32_t v) { return std::max(1, std::min(2046, v * 751 / 10000 + 1024)); };
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sstream>
-#include "radio/headless_model.h"
+#include "headless_model.h"
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -175,7 +175,7 @@ TEST(PpmHandset, ShippedModelSendsItsChannelsAsPulses)
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u);
     auto pulses = [](const std::string &channels_line) {
-        std::vector<int32_t> ch = radio::parse_channels(channels_line);
+        std::vector<int32_t> ch = ParseChannels(channels_line);
         std::string s = "PPM: low=400 ";
         char buf[16];
         for (int i = 0; i < 8; i++) {   // the model's 8 channels, shipped widths

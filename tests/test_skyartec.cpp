@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <algorithm>
-#include "radio/headless_model.h"
+#include "headless_model.h"
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -232,12 +232,12 @@ static const char SKYARTEC_MODEL[] =
 
 TEST(SkyartecHandset, ModelTransmitsSixPacketsEvery36Milliseconds)
 {
-    HeadlessRun r = radio::RunModelHeadless(SKYARTEC_MODEL, "trace-spi trace.txt\nwait 1000\nchannels\n"
+    HeadlessRun r = RunModelHeadless(SKYARTEC_MODEL, "trace-spi trace.txt\nwait 1000\nchannels\n"
                                                             "key e 3\nwait 100\nchannels\nwait 20\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    std::vector<int32_t> before = radio::parse_channels(lines[0]), after = radio::parse_channels(lines[1]);
+    std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     ASSERT_NE(before[1], after[1]);
     auto sent = [](const std::vector<int32_t> &ch) {
         Bytes b;

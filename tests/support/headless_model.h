@@ -7,10 +7,6 @@
 #include <vector>
 #include "headless_run.h"
 
-namespace radio {
-
 HeadlessRun RunModelHeadless(const std::string &model_ini, const std::string &script, int slot = 7);
 // The twelve values of a `channels` line ("CH1=v CH2=v ...").
-std::vector<int32_t> parse_channels(const std::string &line);
-
-}  // namespace radio
+std::vector<int32_t> ParseChannels(const std::string &line);

@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <sstream>
 
-namespace radio {
-
 HeadlessRun RunModelHeadless(const std::string &model_ini, const std::string &script, int slot)
 {
     HeadlessOptions opt;
@@ -17,7 +15,7 @@ HeadlessRun RunModelHeadless(const std::string &model_ini, const std::string &sc
     return RunHeadless(script, opt);
 }
 
-std::vector<int32_t> parse_channels(const std::string &line)
+std::vector<int32_t> ParseChannels(const std::string &line)
 {
     std::vector<int32_t> ch;
     std::istringstream in(line);
@@ -26,5 +24,3 @@ std::vector<int32_t> parse_channels(const std::string &line)
         ch.push_back(atoi(item.c_str() + item.find('=') + 1));
     return ch;
 }
-
-}  // namespace radio

@@ -268,6 +268,10 @@ enum { D8_OPT_TELEMETRY = 0, D8_OPT_FINE = 1, D8_OPT_COURSE = 2, D8_OPT_AD2GAIN 
 enum { TELEM_ON = 0, TELEM_OFF = 1 };
 
 #define D8_LEN        18
+#define D8_RX_MAX     39         // the most a frame and its two status bytes may take
+#define D8_HOPS       47
+#define D8_COUNTER    188
+#define D8_CENTRE     2250
 // Microseconds. A cycle of 36 ms: three packets 9, 9 and 7.5 ms apart, 1.3 ms
 // to tune for reception, then a 9.2 ms receive window; a packet of 18 bytes
 // takes several milliseconds on the air at this data rate.
@@ -275,10 +279,6 @@ enum { TELEM_ON = 0, TELEM_OFF = 1 };
 #define D8_LAST_PACKET_US 7500
 #define D8_RX_TUNE_US     1300
 #define D8_LISTEN_US      9200
-#define D8_RX_MAX     39         // a frame of up to 36 bytes and the two status bytes
-#define D8_HOPS       47
-#define D8_COUNTER    188
-#define D8_CENTRE     2250
 
 static const char *const frsky_opts[] = {
     "Telemetry", "On", "Off", nullptr,

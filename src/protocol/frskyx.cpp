@@ -321,8 +321,9 @@ static void frsky_check_telemetry(const uint8_t *pkt, int len)
     }
 }
 
-// The chip appends the signal strength and link quality to the frame; a
-// count beyond the packet buffer (or the overflow flag) is not read.
+// The chip appends the signal strength and link quality to the frame. The
+// count's top bit (FIFO overflow) is masked off; a count beyond the packet
+// buffer is not read.
 static void receive_telemetry()
 {
     uint8_t len = CC2500_ReadReg(CC2500_3B_RXBYTES) & 0x7F;

@@ -128,8 +128,7 @@ static void send_packet(uint8_t bind)
         tx_power = Model.tx_power;
         NRF24L01_SetPower(tx_power);
     }
-    PROTO_PrintPacket(packet + 1, PACKET_SIZE - 1, "next chan 0x%02x, bind %d, data %02x", next, bind,
-                      packet[0]);
+    PROTO_PrintPacket(packet, PACKET_SIZE, "next chan 0x%02x, bind %d, data", next, bind);
 }
 
 static void set_value(int id, int32_t value)

@@ -167,7 +167,7 @@ static void send_packet(uint8_t bind)
 {
     build_packet(bind);
     uint8_t chan = bind ? BIND_CHANNEL : rf_chans[current_chan];
-    PROTO_PrintPacket(packet + 1, packet_size - 1, "chan 0x%02x, bind %d, data %02x", chan, bind, packet[0]);
+    PROTO_PrintPacket(packet, packet_size, "chan 0x%02x, bind %d, data", chan, bind);
     XN297_Configure(NRF24L01_CONFIG_EN_CRC | NRF24L01_CONFIG_CRCO | NRF24L01_CONFIG_PWR_UP);
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, chan);
     if (!bind)

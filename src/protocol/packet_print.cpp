@@ -1,10 +1,37 @@
-// Per-packet diagnostic lines: the head through the formatter, the bytes as
-// hex digits by table (the line is printed for every packet, so it is kept
-// cheap), one write for the whole line.
+// Per-packet diagnostic lines: the head through the formatter into a local
+// buffer, the bytes as hex digits by table (the line is printed for every
+// packet, so it is kept cheap), then one write(2) for the whole line: no
+// stdio in the tick, and the line never interleaves with other output.
 #include "protocol/packet_print.h"
+#include <errno.h>
 #include <stdarg.h>
-#include <string.h>
+#include <unistd.h>
 #include "target/common/filesystems/tfp_printf.h"
+
+static void write_line(const char *p, size_t n)
+{
+    int saved_errno = errno;
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;                          // nowhere to report a failed diagnostic
+        p += w;
+        n -= (size_t)w;
+    }
+    errno = saved_errno;
+}
+
+struct LineBuf {
+    char *p;
+};
+
+static void put_char(void *putp, char c)
+{
+    LineBuf *b = (LineBuf *)putp;
+    *b->p++ = c;
+}
 
 void PROTO_PrintPacket(const uint8_t *data, uint8_t len, const char *fmt, ...)
 {
@@ -13,17 +40,17 @@ void PROTO_PrintPacket(const uint8_t *data, uint8_t len, const char *fmt, ...)
         len = PROTO_PRINT_MAX_BYTES;
     char line[TFP_LINE_MAX];
     int tail = 3 * len + 1;                 // the bytes and the newline
+    LineBuf b = {line};
     va_list va;
     va_start(va, fmt);
-    tfp_vsnprintf(line, (int)sizeof(line) - tail, fmt, va);
+    tfp_format(&b, put_char, (int32_t)sizeof(line) - tail, fmt, va);
     va_end(va);
-    char *p = line + strlen(line);
+    char *p = b.p;
     for (uint8_t i = 0; i < len; i++) {
         *p++ = ' ';
         *p++ = hex[data[i] >> 4];
         *p++ = hex[data[i] & 0x0F];
     }
     *p++ = '\n';
-    *p = '\0';
-    tfp_printf("%s", line);
+    write_line(line, (size_t)(p - line));
 }

@@ -160,8 +160,8 @@ static void send_packet(uint8_t bind)
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, chan);
     NRF24L01_FlushTx();
     NRF24L01_WritePayload(packet, packet_size);
-    PROTO_PrintPacket(packet + 1, packet_size - 1, "pkt %d: chan 0x%02x, bind %d, data %02x",
-                      (int)packet_counter, chan, bind, packet[0]);
+    PROTO_PrintPacket(packet, packet_size, "pkt %d: chan 0x%02x, bind %d, data", (int)packet_counter, chan,
+                      bind);
     if (packet_counter++ & 1)       // two packets per hop channel
         current_chan = (current_chan + 1) % num_rf_channels;
     if (tx_power != Model.tx_power) {

@@ -278,26 +278,56 @@ static uint8_t xn297_rx_addr[NRF24L01_ADDR_LEN];
 static uint8_t xn297_crc;
 static uint8_t pid;
 
-static uint8_t bit_reverse(uint8_t b)
+// Bit order and CRC tables, built by the compiler: the frame of every packet
+// passes through both, so neither is computed bit by bit at run time.
+struct ByteTable { uint8_t v[256]; };
+struct WordTable { uint16_t v[256]; };
+
+static constexpr ByteTable make_reverse_table()
 {
-    b = (uint8_t)((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-    b = (uint8_t)((b & 0xCC) >> 2 | (b & 0x33) << 2);
-    return (uint8_t)((b & 0xAA) >> 1 | (b & 0x55) << 1);
+    ByteTable t = {};
+    for (int b = 0; b < 256; b++) {
+        uint8_t r = 0;
+        for (int i = 0; i < 8; i++)
+            r |= (uint8_t)(((b >> i) & 1) << (7 - i));
+        t.v[b] = r;
+    }
+    return t;
 }
 
-// CRC-16/CCITT, most significant bit first, over the top `bits` bits of byte.
-static uint16_t crc16_update(uint16_t crc, uint8_t byte, uint8_t bits)
+// CRC-16/CCITT (polynomial 0x1021), most significant bit first.
+static constexpr uint16_t crc16_bits(uint16_t crc, uint8_t bits)
 {
-    crc ^= (uint16_t)(byte << 8);
     for (uint8_t i = 0; i < bits; i++)
         crc = (crc & 0x8000) ? (uint16_t)((crc << 1) ^ 0x1021) : (uint16_t)(crc << 1);
     return crc;
 }
 
-static uint8_t whitening(uint8_t index)
+static constexpr WordTable make_crc_table()
 {
-    return xn297_scramble_enabled ? xn297_scramble[index] : 0;
+    WordTable t = {};
+    for (int b = 0; b < 256; b++)
+        t.v[b] = crc16_bits((uint16_t)(b << 8), 8);
+    return t;
 }
+
+static constexpr ByteTable reversed = make_reverse_table();
+static constexpr WordTable crc_table = make_crc_table();
+
+static uint8_t bit_reverse(uint8_t b) { return reversed.v[b]; }
+
+// The CRC over the top `bits` bits of byte (a whole byte through the table).
+static uint16_t crc16_update(uint16_t crc, uint8_t byte, uint8_t bits)
+{
+    if (bits == 8)
+        return (uint16_t)(crc << 8) ^ crc_table.v[(crc >> 8) ^ byte];
+    return crc16_bits(crc ^ (uint16_t)(byte << 8), bits);
+}
+
+static const uint8_t no_scramble[sizeof(xn297_scramble)] = {0};
+static const uint8_t *whitening_bytes = xn297_scramble;    // or no_scramble
+
+static uint8_t whitening(uint8_t index) { return whitening_bytes[index]; }
 
 static uint8_t clamp_addr_len(uint8_t len)
 {
@@ -342,6 +372,7 @@ void XN297_Configure(uint8_t flags)
 void XN297_SetScrambledMode(uint8_t mode)
 {
     xn297_scramble_enabled = mode ? 1 : 0;
+    whitening_bytes = xn297_scramble_enabled ? xn297_scramble : no_scramble;
 }
 
 // The optional preamble and the address, last byte first; returns the length.

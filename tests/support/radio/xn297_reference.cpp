@@ -2,6 +2,7 @@
 // whitened bit by bit against the sequence and checked bit by bit, so no
 // byte-level shortcut of the firmware is shared.
 #include "xn297_reference.h"
+#include <stddef.h>
 
 namespace xn297 {
 

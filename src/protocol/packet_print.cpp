@@ -39,11 +39,18 @@ void PROTO_PrintPacket(const uint8_t *data, uint8_t len, const char *fmt, ...)
     if (len > PROTO_PRINT_MAX_BYTES)
         len = PROTO_PRINT_MAX_BYTES;
     char line[TFP_LINE_MAX];
-    int tail = 3 * len + 1;                 // the bytes and the newline
+    int room = (int)sizeof(line) - (3 * len + 1);   // left by the bytes and the newline
+    // The text before the first conversion is copied as it is; the formatter
+    // takes the rest.
     LineBuf b = {line};
+    const char *rest = fmt;
+    while (*rest && *rest != '%' && room > 1) {
+        *b.p++ = *rest++;
+        room--;
+    }
     va_list va;
     va_start(va, fmt);
-    tfp_format(&b, put_char, (int32_t)sizeof(line) - tail, fmt, va);
+    tfp_format(&b, put_char, room, rest, va);
     va_end(va);
     char *p = b.p;
     for (uint8_t i = 0; i < len; i++) {

@@ -452,9 +452,14 @@ uint8_t XN297_ReadPayload(uint8_t *msg, uint8_t len)
         room = NRF24L01_MAX_PAYLOAD;
     if (len > room)
         len = room;
-    uint8_t status = NRF24L01_ReadPayload(msg, len);
+    // decoded as the bytes arrive: the listening slots of a telemetry
+    // protocol read a payload several times per packet
+    const uint8_t *w = whitening_bytes + xn297_addr_len;
+    cs_lo();
+    uint8_t status = PROTOSPI_xfer(NRF24L01_R_RX_PAYLOAD);
     for (uint8_t j = 0; j < len; j++)
-        msg[j] = bit_reverse(msg[j] ^ whitening(xn297_addr_len + j));
+        msg[j] = bit_reverse(PROTOSPI_xfer(NRF24L01_NOP) ^ w[j]);
+    cs_hi();
     return status;
 }
 

@@ -46,8 +46,10 @@ std::vector<Bytes> bank1(int set, int extras)
     };
     const Row &r = rows[set - 1];
     auto reg = [](uint8_t n, const Bytes &v) {
-        Bytes b = {(uint8_t)(0x20 | n)};
-        b.insert(b.end(), v.begin(), v.end());
+        Bytes b(v.size() + 1);
+        b[0] = (uint8_t)(0x20 | n);
+        for (size_t i = 0; i < v.size(); i++)
+            b[i + 1] = v[i];
         return b;
     };
     std::vector<Bytes> t = {

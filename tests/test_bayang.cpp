@@ -582,7 +582,10 @@ TEST(BayangHandset, ShippedModel4TransmitsItsChannelsEvery900Us)
     Bytes after = xn297::Plain(frame(ids0.address), flight_packet(parse_channels(lines[1])));
     ASSERT_NE(before, after);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;   // another chip talking after the module check
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     // The bind packets: the first one after program start goes without CRC.
     xn297::Frame no_crc = frame(zero_address);
@@ -592,7 +595,6 @@ TEST(BayangHandset, ShippedModel4TransmitsItsChannelsEvery900Us)
     std::vector<unsigned> times;
     std::vector<Bytes> frames, binds;
     for (const auto &t : trace) {
-        EXPECT_EQ(t.module, "NRF24l01");
         if (t.bytes.size() > 1 && t.bytes[0] == 0xA0) {
             Bytes f(t.bytes.begin() + 1, t.bytes.end());
             if (frames.empty() && (f == first_bind || f == bind)) {

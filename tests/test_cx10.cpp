@@ -551,13 +551,15 @@ TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
     Bytes after = xn297::Plain(frame(), green_packet(lines[1]));
     ASSERT_NE(before, after);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;   // another chip talking after the module check
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    EXPECT_EQ(stray, 0);
     std::vector<Bytes> binds, flight;
     std::vector<unsigned> times;
     Bytes bind = green_packet(lines[0]);
     bind[0] = 0xAA;
     for (const auto &t : trace) {
-        EXPECT_EQ(t.module, "NRF24l01");
         if (t.bytes.size() > 1 && t.bytes[0] == 0xA0) {
             Bytes f(t.bytes.begin() + 1, t.bytes.end());
             if (flight.empty() && f == xn297::Plain(frame(), bind)) {

@@ -375,10 +375,12 @@ TEST(SymaxHandset, ModelBindsThenSendsItsSticksEvery4Ms)
     Bytes before = sticks(lines[0]), after = sticks(lines[1]);
     ASSERT_NE(before, after);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;   // another chip talking after the module check
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace) {
-        EXPECT_EQ(t.module, "NRF24l01");
         traffic.push_back(t.bytes);
     }
     // the set-up's bind address, the first packet, five bind packets

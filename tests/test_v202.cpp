@@ -445,11 +445,13 @@ TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
     int thr = atoi(lines[0].c_str() + lines[0].find("CH3=") + 4);
     ASSERT_GT(thr, -10000);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;   // another chip talking after the module check
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     std::vector<unsigned> times;
     for (const auto &t : trace) {
-        EXPECT_EQ(t.module, "NRF24l01");
         traffic.push_back(t.bytes);
         times.push_back(t.ms);
     }

@@ -616,16 +616,10 @@ TEST(VuzeHandset, ShippedModelSendsItsChannelsAtThePacketRate)
     Bytes after = group0(parse_channels(lines[1]));
     ASSERT_NE(before, after);
 
-    // The module check at start-up also resets the other fitted chips (the
-    // nRF24L01's reset goes over the bus); after it, only the CYRF6936 talks.
-    std::vector<TraceLine> trace;
-    for (const auto &t : read_trace(ReadFile(r.dir + "/trace.txt"))) {
-        if (t.module == "CYRF6936")
-            trace.push_back(t);
-        else
-            EXPECT_TRUE(t.module == "NRF24l01" && trace.empty()) << t.ms << " " << t.module;
-    }
+    int stray = 0;
+    std::vector<TraceLine> trace = radio::chip_trace(read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
     ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(stray, 0);
     // Start: the register set-up, then the scan writes every channel 0-79 in turn.
     EXPECT_EQ(trace[0].bytes, (Bytes{0x9D, 0x38}));
     Bytes scan;

@@ -410,10 +410,11 @@ TEST(FlyskyHandset, ModelTransmitsItsChannelsAtThePacketRate)
     unsigned after = a7105::channel_value(lines[1], 1) * 497 / 10000 + 1497;
     ASSERT_NE(before, after);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
     ASSERT_FALSE(trace.empty());
-    for (const auto &t : trace)
-        EXPECT_EQ(t.module, "A7105");
+    EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, a7105::id_write(0x5475C52A));
 
     std::vector<a7105::TimedPacket> p = a7105::trace_packets(trace, PACKET_LEN);

@@ -638,7 +638,11 @@ TEST_P(FrskyHandset, ModelTransmitsItsChannelsAtTheProtocolsCadence)
     };
     auto scaled = [two_way](int32_t v) { return two_way ? v * 600 / 10000 + 2250 : v * 1536 / 10000 + 2248; };
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    // The module check at start-up resets the other fitted chips first.
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x17, 0x0C}));   // the set-up starts
     std::vector<unsigned> times;

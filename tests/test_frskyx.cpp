@@ -644,7 +644,11 @@ TEST(FrskyXHandset, ModelTransmitsAFrameEveryNineMilliseconds)
     ASSERT_NE(before[1], after[1]);
     auto scaled = [](int32_t v) { return std::max(1, std::min(2046, v * 751 / 10000 + 1024)); };
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    // The module check at start-up resets the other fitted chips first.
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x02, 0x06}));
     int calibrations = 0, fifo_reads = 0;

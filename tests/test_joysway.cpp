@@ -263,10 +263,11 @@ TEST(JoyswayHandset, ModelTransmitsItsChannelsAtThePacketRate)
     int after = a7105::channel_value(lines[1], 1) * 102 / 10000 + 102;
     ASSERT_NE(before, after);
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
     ASSERT_FALSE(trace.empty());
-    for (const auto &t : trace)
-        EXPECT_EQ(t.module, "A7105");
+    EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, (Bytes{0x00, 0x00}));   // the table starts with register 0
     std::vector<a7105::TimedPacket> p = a7105::trace_packets(trace, PACKET_LEN);
     ASSERT_GT(p.size(), 150u);

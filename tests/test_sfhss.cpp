@@ -369,7 +369,11 @@ TEST(SfhssHandset, ModelTransmitsItsChannelsTwicePerHop)
         return v;
     };
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    // The module check at start-up resets the other fitted chips first.
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     for (const auto &t : trace)
         EXPECT_EQ(t.module, "CC2500");

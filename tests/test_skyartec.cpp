@@ -250,7 +250,11 @@ TEST(SkyartecHandset, ModelTransmitsSixPacketsEvery36Milliseconds)
         return b;
     };
 
-    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    // The module check at start-up resets the other fitted chips first.
+    int stray = 0;
+    std::vector<radio::TraceLine> trace =
+        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].module, "CC2500");
     EXPECT_EQ(trace[0].bytes, (Bytes{0x16, 0x07}));

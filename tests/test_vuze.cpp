@@ -616,10 +616,10 @@ TEST(VuzeHandset, ShippedModelSendsItsChannelsAtThePacketRate)
     Bytes after = group0(parse_channels(lines[1]));
     ASSERT_NE(before, after);
 
-    std::vector<TraceLine> trace = read_trace(ReadFile(r.dir + "/trace.txt"));
+    int stray = 0;
+    std::vector<TraceLine> trace = radio::chip_trace(read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
     ASSERT_FALSE(trace.empty());
-    for (const auto &t : trace)
-        EXPECT_EQ(t.module, "CYRF6936");
+    EXPECT_EQ(stray, 0);
     // Start: the register set-up, then the scan writes every channel 0-79 in turn.
     EXPECT_EQ(trace[0].bytes, (Bytes{0x9D, 0x38}));
     Bytes scan;

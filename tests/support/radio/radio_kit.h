@@ -123,5 +123,10 @@ struct TraceLine {
     Bytes bytes;
 };
 std::vector<TraceLine> read_trace(const std::string &text);
+// The lines of one chip (its name as the trace spells it). At start-up the
+// module check resets every fitted chip, and some resets go over the bus:
+// lines of other modules before the chip's first line are the check's;
+// *stray counts those after it.
+std::vector<TraceLine> chip_trace(const std::vector<TraceLine> &trace, const std::string &module, int *stray);
 
 }  // namespace radio

@@ -78,4 +78,17 @@ std::vector<TraceLine> read_trace(const std::string &text)
     return out;
 }
 
+std::vector<TraceLine> chip_trace(const std::vector<TraceLine> &trace, const std::string &module, int *stray)
+{
+    std::vector<TraceLine> out;
+    *stray = 0;
+    for (const auto &t : trace) {
+        if (t.module == module)
+            out.push_back(t);
+        else if (!out.empty())
+            (*stray)++;
+    }
+    return out;
+}
+
 }  // namespace radio

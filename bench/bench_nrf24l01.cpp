@@ -1,0 +1,284 @@
+// Speed of the nRF24L01 protocols' packet callbacks: each protocol bound and
+// flying on the headless handset's clock, its callback called by the
+// protocol timer as in flight.
+//
+//   bench_nrf24l01                     Google Benchmark cases BM_Nrf24l01Packet/<case>
+//   bench_nrf24l01 --case=K --packets=N
+//                                      case K for N packet periods and nothing else
+//   bench_nrf24l01 --callgrind[=N]     runs itself under callgrind for N packets
+//                                      (default 2000) per case, counting only inside
+//                                      the callbacks, and prints per packet
+//                                      "<what>: N instructions"
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench_program.h"
+#include "radio/xn297_reference.h"
+#include "config/model_record.h"
+#include "config/tx_record.h"
+#include "mixer.h"
+#include "protocol/protocol.h"
+#include "telemetry.h"
+#include "target/common/emu/clock.h"
+#include "target/common/emu/spi.h"
+#include "target/common/headless/headless.h"
+
+extern char **environ;
+
+namespace {
+
+// The chip the bench talks to: the plain desktop bus (every read gives 0xFF,
+// so STATUS always says "sent" and "received" at once), or a chip scripted on
+// the emulated SPI as a receiver would make it answer.
+enum Chip {
+    PLAIN_BUS,
+    ACKNOWLEDGING,     // STATUS: the last packet sent (V202 waits for it)
+    TELEMETRY_RX,      // STATUS: one Bayang telemetry frame after each packet, else nothing
+};
+
+struct Case {
+    const char *label;        // printed with the count
+    Protocols protocol;
+    int16_t option0;          // the protocol's first option
+    Chip chip;
+    unsigned packet_us;       // time per packet once flying
+    unsigned bind_ms;         // time to let the bind finish before counting
+    const char *callback;     // callgrind --toggle-collect pattern
+};
+
+const Case cases[] = {
+    {"V202 packet", PROTOCOL_V202, 0, ACKNOWLEDGING, 4000, 60, "v202_callback*"},
+    {"SymaX packet", PROTOCOL_SymaX, 0, PLAIN_BUS, 4000, 30, "symax_callback*"},
+    {"Bayang packet, telemetry off", PROTOCOL_BAYANG, 0, PLAIN_BUS, 900, 10, "bay_callback*"},
+    {"Bayang packet, telemetry on, a frame after each packet", PROTOCOL_BAYANG, 1, TELEMETRY_RX, 2250, 10,
+     "bay_callback*"},
+    {"Bayang packet, telemetry on, desktop bus (a frame in every listening slot)", PROTOCOL_BAYANG, 1,
+     PLAIN_BUS, 2250, 10, "bay_callback*"},
+    {"CX10 packet (Green)", PROTOCOL_CX10, 0, PLAIN_BUS, 1316, 10, "cx10_callback*"},
+    {"CX10 packet (Q282, 21 bytes)", PROTOCOL_CX10, 3, PLAIN_BUS, 1316, 10, "cx10_callback*"},
+};
+const int num_cases = sizeof(cases) / sizeof(cases[0]);
+
+#define FIXED_ID 123456
+#define STATUS_SENT 0x2E
+#define STATUS_RECEIVED 0x4E
+#define STATUS_IDLE 0x0E
+
+// Bayang's address for FIXED_ID and a telemetry frame as the receiver sends it.
+std::vector<uint8_t> telemetry_fifo;
+bool packet_since_listen;
+
+uint8_t acknowledging(const SPI_Exchange *x)
+{
+    if (x->module == NRF24L01 && x->position == 1 && x->first == 0x07)
+        return STATUS_SENT;
+    return SPI_DefaultAnswer(x);
+}
+
+uint8_t telemetry_rx(const SPI_Exchange *x)
+{
+    if (x->module != NRF24L01)
+        return SPI_DefaultAnswer(x);
+    if (x->position == 0 && x->sent == 0xA0)
+        packet_since_listen = true;
+    if (x->position == 1 && x->first == 0x07) {
+        uint8_t s = packet_since_listen ? STATUS_RECEIVED : STATUS_IDLE;
+        packet_since_listen = false;
+        return s;
+    }
+    if (x->position >= 1 && x->first == 0x61 && x->position <= telemetry_fifo.size())
+        return telemetry_fifo[x->position - 1];
+    return SPI_DefaultAnswer(x);
+}
+
+void script_chip(Chip chip)
+{
+    SPI_Responder = nullptr;
+    if (chip == ACKNOWLEDGING) {
+        SPI_Responder = acknowledging;
+    } else if (chip == TELEMETRY_RX) {
+        xn297::Frame f;
+        f.address = {0x0F, 0x5D, 0xEA, 0xB4, 0x39};
+        std::vector<uint8_t> msg = {0x85, 0, 0, 0x03, 0x21, 0x02, 0x10, 4, 0, 0, 0, 0, 0, 0, 0};
+        uint8_t sum = 0;
+        for (int i = 0; i < 14; i++)
+            sum += msg[i];
+        msg[14] = sum;
+        telemetry_fifo = xn297::Received(f, msg);
+        packet_since_listen = false;
+        SPI_Responder = telemetry_rx;
+    }
+}
+
+void start(const Case &c)
+{
+    HEADLESS_Install();
+    HEADLESS_SetTime(0);
+    memset(&Transmitter, 0, sizeof(Transmitter));
+    Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAA;
+    Transmitter.module_enable[NRF24L01].pin = 0x8000;
+    clear_model(1);
+    Model.protocol = c.protocol;
+    Model.num_channels = 11;
+    Model.fixed_id = FIXED_ID;
+    Model.tx_power = TXPOWER_10mW;
+    Model.proto_opts[0] = c.option0;
+    MIXER_Init();
+    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
+        Channels[ch] = ch * 1700 - 9000;
+    TELEMETRY_Init();
+    script_chip(c.chip);
+    CLOCK_Init();
+    HEADLESS_Advance(100);               // the first tick
+    PROTOCOL_Load(1);
+    PROTOCOL_Init(1);
+    HEADLESS_Advance(c.bind_ms);
+}
+
+void stop()
+{
+    PROTOCOL_DeInit();
+    SPI_Responder = nullptr;
+}
+
+// The per-packet lines go nowhere while measuring; returns the saved
+// standard output for loud_stdout (-1 when nothing was changed).
+int quiet_stdout()
+{
+    fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    int fd = open("/dev/null", O_WRONLY);
+    if (fd >= 0) {
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+    return saved;
+}
+
+void loud_stdout(int saved)
+{
+    if (saved < 0)
+        return;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+}
+
+void BM_Nrf24l01Packet(benchmark::State &state)
+{
+    const Case &c = cases[state.range(0)];
+    state.SetLabel(c.label);
+    int saved = quiet_stdout();
+    start(c);
+    for (auto _ : state)
+        HEADLESS_Advance(20);
+    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
+    stop();
+    loud_stdout(saved);
+}
+BENCHMARK(BM_Nrf24l01Packet)->ArgName("case")->DenseRange(0, num_cases - 1);
+
+int run_packets(int k, long packets)
+{
+    const Case &c = cases[k];
+    start(c);
+    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
+    stop();
+    return 0;
+}
+
+// Instructions inside the callbacks, from a callgrind output file.
+bool read_total(const std::string &path, long long *total)
+{
+    std::ifstream in(path);
+    std::string l;
+    *total = -1;
+    while (std::getline(in, l)) {
+        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
+            *total = atoll(l.c_str() + l.find(':') + 1);
+    }
+    return *total >= 0;
+}
+
+int callgrind_run(const char *self, int k, long packets)
+{
+    std::string dir = BENCH_MakeTempDir("bench_nrf24l01.");
+    if (dir.empty()) {
+        perror("mkdtemp");
+        return 1;
+    }
+    std::string out = dir + "/callgrind.out";
+    std::string outarg = "--callgrind-out-file=" + out;
+    std::string togglearg = std::string("--toggle-collect=") + cases[k].callback;
+    std::string casearg = "--case=" + std::to_string(k);
+    std::string packarg = "--packets=" + std::to_string(packets);
+    // A scripted chip answers through the emulated bus's hooked exchange,
+    // which runs inside the callback: it is toggled out again (collection flips
+    // on entering and leaving a matching function), so the figure is the
+    // protocol's and the driver's work, as on the plain bus.
+    const char *argv[] = {"valgrind", "--tool=callgrind", togglearg.c_str(), "--toggle-collect=*hooked_xfer*",
+                          outarg.c_str(), "-q", self, casearg.c_str(), packarg.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
+        fprintf(stderr, "bench_nrf24l01: valgrind not found\n");
+        rmdir(dir.c_str());
+        return 1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long total;
+    bool ok = read_total(out, &total);
+    unlink(out.c_str());
+    rmdir(dir.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok) {
+        fprintf(stderr, "bench_nrf24l01: callgrind run failed\n");
+        return 1;
+    }
+    printf("%s: %lld instructions\n", cases[k].label, total / packets);
+    return 0;
+}
+
+int callgrind_count(long packets)
+{
+    std::string self = BENCH_SelfPath();
+    if (self.empty())
+        return 1;
+    for (int k = 0; k < num_cases; k++) {
+        int rc = callgrind_run(self.c_str(), k, packets);
+        if (rc)
+            return rc;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    long packets = 0;
+    int k = -1;
+    for (int i = 1; i < argc; i++) {
+        if (strncmp(argv[i], "--packets=", 10) == 0)
+            packets = atol(argv[i] + 10);
+        else if (strncmp(argv[i], "--case=", 7) == 0)
+            k = atoi(argv[i] + 7);
+        else if (strncmp(argv[i], "--callgrind", 11) == 0) {
+            long n = argv[i][11] == '=' ? atol(argv[i] + 12) : 2000;
+            return callgrind_count(n > 0 ? n : 2000);
+        }
+    }
+    if (packets > 0 && k >= 0 && k < num_cases) {
+        quiet_stdout();
+        return run_packets(k, packets);
+    }
+    return BENCH_RunBenchmarks(argc, argv);
+}

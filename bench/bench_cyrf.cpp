@@ -13,6 +13,7 @@
 // them, so start-up work (a channel scan inside the first call) drops out.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -145,8 +146,13 @@ bool callgrind_run(const std::string &self, int idx, long ms, long long *total, 
     std::string msarg = "--ms=" + std::to_string(ms);
     const char *argv[] = {"valgrind", "--tool=callgrind", toggle.c_str(), outarg.c_str(), "-q",
                           self.c_str(), casearg.c_str(), msarg.c_str(), nullptr};
+    posix_spawn_file_actions_t quiet;     // the protocols' start-up lines
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
+    int spawned = posix_spawnp(&pid, "valgrind", &quiet, nullptr, (char *const *)argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
         fprintf(stderr, "bench_cyrf: valgrind not found\n");
         rmdir(dir.c_str());
         return false;

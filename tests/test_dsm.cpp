@@ -63,8 +63,8 @@ static const Bytes DSM2_QUIET = {4, 9, 14, 19, 24, 29, 34, 39, 44, 49};
 
 static Bytes with(uint8_t first, const Bytes &rest)
 {
-    Bytes b = {first};
-    b.insert(b.end(), rest.begin(), rest.end());
+    Bytes b(rest.size() + 1, first);
+    std::copy(rest.begin(), rest.end(), b.begin() + 1);
     return b;
 }
 

@@ -6,6 +6,7 @@
 // callback is called directly.
 #include <gtest/gtest.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
@@ -26,8 +27,8 @@ static const Bytes DATA_CODE = {0x02, 0xF9, 0x93, 0x97, 0x02, 0xFA, 0x5C, 0xE3,
 
 static Bytes with(uint8_t first, const Bytes &rest)
 {
-    Bytes b = {first};
-    b.insert(b.end(), rest.begin(), rest.end());
+    Bytes b(rest.size() + 1, first);
+    std::copy(rest.begin(), rest.end(), b.begin() + 1);
     return b;
 }
 
@@ -196,10 +197,8 @@ TEST_F(J6Pro, EndingTheBindFromTheDialogStartsTheDataCycle)
 // A receiver's answer: 0x03, two bytes of its own, our id, then six more.
 static Bytes answer_frame(const Bytes &id)
 {
-    Bytes a = {0x03, 0xA1, 0xB2};
-    a.insert(a.end(), id.begin(), id.end());
-    Bytes tail = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-    a.insert(a.end(), tail.begin(), tail.end());
+    Bytes a = {0x03, 0xA1, 0xB2, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    std::copy(id.begin(), id.end(), a.begin() + 3);
     return a;
 }
 

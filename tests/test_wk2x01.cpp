@@ -10,6 +10,7 @@
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
+#include "config/model.h"
 #include "mixer.h"
 #include "target/common/emu/gui_state.h"
 
@@ -407,6 +408,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, Wk2601Data, ::testing::Values(
                {0x90, 0x90, 0xDA, 0xFF, 0x71}, 0x20, 0x00,
                {{0x00, 0x00, 0x34}, {0x00, 0x00, 0x85}, {0x00, 0x00, 0x86}}}),
     [](const ::testing::TestParamInfo<Wk2601Case> &i) { return std::string(i.param.name); });
+
+TEST_F(Wk, HandEditedWk2601OptionsAreReadIntoTheirRanges)
+{
+    use(PROTOCOL_WK2601);
+    const char *const *opts = PROTOCOL_GetOptions();
+    int16_t v[NUM_PROTO_OPTS] = {};
+    EXPECT_EQ(CONFIG_ReadProtoOption(opts, v, "COL Limit", "500"), 1);
+    EXPECT_EQ(v[2], 100);
+    EXPECT_EQ(CONFIG_ReadProtoOption(opts, v, "col limit", "-7000"), 1);
+    EXPECT_EQ(v[2], -100);
+    EXPECT_EQ(CONFIG_ReadProtoOption(opts, v, "Chan mode", "6+1"), 1);
+    EXPECT_EQ(v[0], 2);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CONFIG_ReadProtoOption(opts, v, "COL Inv", "Sideways"), 1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Unknown protocol option"), std::string::npos);
+    EXPECT_EQ(v[1], 0);             // left as it was
+}
 
 TEST_F(Wk, Wk2601OptionsOutOfRangeAreClampedWhenUsed)
 {

@@ -334,3 +334,80 @@ TEST_F(J6Pro, CommandsAnswerTheProtocolsFacts)
     radio::reset_result(CYRF6936, 0);
     EXPECT_EQ((intptr_t)J6PRO_Cmds(PROTOCMD_RESET), -1);
 }
+
+// ------------------------------------------------------- headless handset
+
+#include <sstream>
+#include "headless_run.h"
+
+static std::vector<int32_t> parse_channels(const std::string &line)
+{
+    std::vector<int32_t> ch;
+    std::istringstream in(line);
+    std::string item;
+    while (in >> item)
+        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
+    return ch;
+}
+
+// Bytes 1-4 of the data packet: the low 8 bits of value * 512 / 10000 + 512.
+static Bytes low_bytes(const std::vector<int32_t> &ch)
+{
+    Bytes b;
+    for (int i = 0; i < 4; i++) {
+        int32_t v = ch[i] * 512 / 10000 + 512;
+        b.push_back((uint8_t)(std::min(std::max(v, 0), 1023) & 0xFF));
+    }
+    return b;
+}
+
+TEST(J6ProHandset, StickModelSendsFourPacketsPerCycle)
+{
+    HeadlessOptions opt;
+    opt.prepare = [](const std::string &dir) {
+        std::string m = "name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=J6Pro\nnum_channels=6\ntx_power=150mW\n\n";
+        const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
+        for (int i = 0; i < 4; i++)
+            m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
+               + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
+        WriteFile(dir + "/filesystem/rara7z/models/model7.ini", m);
+        WriteFile(dir + "/filesystem/rara7z/tx.ini", "current_model=7\n");
+    };
+    HeadlessRun r = RunHeadless("trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 30\n", opt);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
+    std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    Bytes before = low_bytes(parse_channels(lines[0]));
+    Bytes after = low_bytes(parse_channels(lines[1]));
+    ASSERT_NE(before, after) << "the aileron stick moved nothing";
+
+    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0].bytes, (Bytes{0xA8, 0x02}));             // the chip set-up comes first
+    std::vector<unsigned> times;
+    std::vector<Bytes> sent;
+    Bytes channels;
+    for (const radio::TraceLine &t : trace) {
+        EXPECT_EQ(t.module, "CYRF6936");
+        if (t.bytes.size() == 2 && t.bytes[0] == 0x80)
+            channels.push_back(t.bytes[1]);
+        if (t.bytes.size() == 17 && t.bytes[0] == 0xA0) {
+            times.push_back(t.ms);
+            sent.push_back(Bytes(t.bytes.begin() + 2, t.bytes.begin() + 6));
+        }
+    }
+    ASSERT_GT(channels.size(), 80u + 8);
+    for (size_t k = 80; k < channels.size(); k++)                // after the scan: 8, 13, 18, 8
+        EXPECT_EQ(channels[k], (Bytes{8, 13, 18, 8})[(k - 80) % 4]) << k;
+    ASSERT_GT(sent.size(), 150u);
+    for (size_t k = 0; k + 4 < times.size(); k += 4) {
+        unsigned cycle = times[k + 4] - times[k];
+        EXPECT_TRUE(cycle >= 24 && cycle <= 25) << k << ": " << cycle;
+        EXPECT_LE(times[k + 3] - times[k], 11u);
+    }
+    EXPECT_EQ(sent.front(), before);
+    EXPECT_EQ(sent.back(), after);
+    for (const Bytes &p : sent)
+        EXPECT_TRUE(p == before || p == after);
+}

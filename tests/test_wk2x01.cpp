@@ -524,3 +524,125 @@ TEST_F(Wk, StopLeavesTheTimerToTheFramework)
     PROTOCOL_DeInit();
     EXPECT_FALSE(radio::timer_armed());
 }
+
+// ------------------------------------------------------- headless handset
+
+#include <sstream>
+#include "headless_run.h"
+
+static std::vector<int32_t> parse_channels(const std::string &line)
+{
+    std::vector<int32_t> ch;
+    std::istringstream in(line);
+    std::string item;
+    while (in >> item)
+        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
+    return ch;
+}
+
+// A small model: the four sticks on channels 1-4, a stored id.
+static std::string stick_model(const char *protocol, int channels)
+{
+    std::string m = std::string("name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=") + protocol
+                  + "\nnum_channels=" + std::to_string(channels) + "\nfixed_id=777\ntx_power=150mW\n\n";
+    const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
+    for (int i = 0; i < 4; i++)
+        m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
+           + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
+    return m;
+}
+
+static int32_t scaled(int32_t value, int32_t scale, int32_t range)
+{
+    int32_t v = scale * value / 10000;
+    return v > range ? range : v < -range ? -range : v;
+}
+
+// Bytes 0-3 of a data packet for channels 1-4.
+static Bytes magnitudes(const std::vector<int32_t> &ch, int32_t range)
+{
+    Bytes b;
+    for (int i = 0; i < 4; i++)
+        b.push_back((uint8_t)(std::abs(scaled(ch[i], 400, range)) & 0xFF));
+    return b;
+}
+
+static Bytes base_trim(const std::vector<int32_t> &ch)
+{
+    Bytes b;
+    for (int i = 0; i < 2; i++) {
+        int32_t v = scaled(ch[i], 2048, 2560), m = std::abs(v);
+        int32_t base = m >> 2, trim = m & 3;
+        if (base >= 512) {
+            trim = (base - 512) << 2;
+            base = 511;
+        }
+        base = v >= 0 ? 512 + base : 512 - base;
+        trim = v >= 0 ? 512 + trim : 512 - trim;
+        b.push_back(base & 0xFF);
+        b.push_back(trim & 0xFF);
+    }
+    return b;
+}
+
+struct HandsetCase {
+    const char *protocol;
+    int channels;
+    Bytes (*expected)(const std::vector<int32_t> &ch);   // bytes 0-3 of a data packet
+};
+class WkHandset : public ::testing::TestWithParam<HandsetCase> {};
+
+TEST_P(WkHandset, StickModelSendsItsChannelsEvery2800Us)
+{
+    const HandsetCase &c = GetParam();
+    HeadlessOptions opt;
+    opt.prepare = [&](const std::string &dir) {
+        WriteFile(dir + "/filesystem/rara7z/models/model7.ini", stick_model(c.protocol, c.channels));
+        WriteFile(dir + "/filesystem/rara7z/tx.ini", "current_model=7\n");
+    };
+    HeadlessRun r = RunHeadless("trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 20\n", opt);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Radio Channels: 04 08 0c\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
+    std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    Bytes before = c.expected(parse_channels(lines[0]));
+    Bytes after = c.expected(parse_channels(lines[1]));
+    ASSERT_NE(before, after) << "the aileron stick moved nothing";
+
+    std::vector<radio::TraceLine> trace = radio::read_trace(ReadFile(r.dir + "/trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace[0].bytes, (Bytes{0x83, 0x28 | TXPOWER_150mW}));   // the chip set-up comes first
+    Bytes scan;
+    std::vector<unsigned> times;
+    std::vector<Bytes> data;
+    for (const radio::TraceLine &t : trace) {
+        EXPECT_EQ(t.module, "CYRF6936");
+        if (t.bytes.size() == 2 && t.bytes[0] == 0x80 && scan.size() < 80)
+            scan.push_back(t.bytes[1]);
+        if (t.bytes.size() != 17 || t.bytes[0] != 0xA0)
+            continue;
+        times.push_back(t.ms);
+        Bytes p(t.bytes.begin() + 1, t.bytes.end());
+        bool bind = p[6] == 0xFF && p[9] == 0x32, beacon = p[9] == 0x1B;
+        if (!bind && !beacon)
+            data.push_back(Bytes(p.begin(), p.begin() + 4));
+    }
+    for (int i = 0; i < 80; i++)
+        ASSERT_EQ(scan[i], i);
+    ASSERT_GT(times.size(), 300u);
+    for (size_t k = 1; k < times.size(); k++)
+        EXPECT_TRUE(times[k] - times[k - 1] == 2 || times[k] - times[k - 1] == 3) << k;
+    EXPECT_NEAR((double)(times.size() - 1), (times.back() - times.front()) / 2.8, 1.0);
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.front(), before);
+    EXPECT_EQ(data.back(), after);
+    for (const Bytes &p : data)
+        EXPECT_TRUE(p == before || p == after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, WkHandset, ::testing::Values(
+    HandsetCase{"WK2801", 8, [](const std::vector<int32_t> &ch) { return magnitudes(ch, 1023); }},
+    HandsetCase{"WK2601", 6, [](const std::vector<int32_t> &ch) { return magnitudes(ch, 511); }},
+    HandsetCase{"WK2401", 4, base_trim}),
+    [](const ::testing::TestParamInfo<HandsetCase> &i) { return std::string(i.param.protocol); });

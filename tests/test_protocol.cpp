@@ -100,7 +100,7 @@ TEST_F(Protocol, ModulePresenceAndPowerAmplifierFollowTheModuleOfEachId)
 
 TEST_F(Protocol, ProtocolsNotBuiltAnswerAsAbsentModules)
 {
-    for (Protocols p : {PROTOCOL_DSM2, PROTOCOL_TESTRF, PROTOCOL_USBHID}) {
+    for (Protocols p : {PROTOCOL_TESTRF, PROTOCOL_USBHID}) {
         SCOPED_TRACE(ProtocolNames[p]);
         EXPECT_EQ(PROTOCOL_HasModule(p), 0);
         Model.protocol = p;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProtocolLife, ::testing::Values(
     LifeCase{"VuzeUnsafeWaits", PROTOCOL_VUZE, 0xBBBBBBBB, 0, 0, PROTOSTATE_LOADED, 0},
     LifeCase{"VuzeUnsafeForced", PROTOCOL_VUZE, 0xBBBBBBBB, 0, 1, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 1},
     LifeCase{"VuzeModuleAbsent", PROTOCOL_VUZE, 0, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0},
-    LifeCase{"NotBuilt", PROTOCOL_DSMX, 0xBBBBBBBB, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0},
+    LifeCase{"NotBuilt", PROTOCOL_TESTRF, 0xBBBBBBBB, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0},
     LifeCase{"None", PROTOCOL_NONE, 0xBBBBBBBB, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0}),
     [](const ::testing::TestParamInfo<LifeCase> &i) { return std::string(i.param.name); });
 

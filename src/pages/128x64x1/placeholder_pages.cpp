@@ -8,8 +8,6 @@ static void title_only(enum PageID id)
     PAGE_ShowHeader(PAGE_GetName(id));
 }
 
-void PAGE_ModelInit(int page) { (void)page; title_only(PAGEID_MODEL); }
-void PAGE_ModelEvent(void) {}
 void PAGE_MixerInit(int page) { (void)page; title_only(PAGEID_MIXER); }
 void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
 void PAGE_TimerEvent(void) {}

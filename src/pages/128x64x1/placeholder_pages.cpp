@@ -32,7 +32,4 @@ void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
 void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }
-void PAGE_ModelProtoInit(int page) { (void)page; title_only(PAGEID_PROTOCFG); }
-void PAGE_ModelConfigInit(int page) { (void)page; title_only(PAGEID_TYPECFG); }
-void PAGE_TrainConfigInit(int page) { (void)page; title_only(PAGEID_TRAINCFG); }
 void PAGE_LayoutEditInit(int page) { (void)page; title_only(PAGEID_LAYOUT); }

@@ -27,7 +27,6 @@ void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
 void PAGE_MixTemplateInit(int page) { (void)page; title_only(PAGEID_MIXTEMPL); }
 void PAGE_MixTemplateEvent(void) {}
 void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
-void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
 void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }

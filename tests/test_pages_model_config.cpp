@@ -62,37 +62,64 @@ class SubPages : public PageTest {
 enum { SWASHTYPE, ELEINV, AILINV, COLINV, ELEMIX, AILMIX, COLMIX, SWASH_ROWS };
 const char *const TO_SWASH = "Down*3 Enter";
 
+// From the sub-page as it opens (its first row selected), keys lead to a
+// page and, on the sub-page, a selected row.
 struct RowNav {
     const char *name;
+    const char *to;      // from the model setup page to the sub-page
+    PageID sub;
     const char *keys;
     PageID page;
     int row;
 };
 
-class SwashNav : public SubPages, public ::testing::WithParamInterface<RowNav> {};
+class SubPageNav : public SubPages, public ::testing::WithParamInterface<RowNav> {};
 
-TEST_P(SwashNav, KeyLeadsTo)
+TEST_P(SubPageNav, KeyLeadsTo)
 {
-    Open(TO_SWASH);
-    ASSERT_EQ(PAGE_GetID(), PAGEID_TYPECFG);
-    EXPECT_EQ(SelectedRow(), SWASHTYPE);
+    Open(GetParam().to);
+    ASSERT_EQ(PAGE_GetID(), GetParam().sub);
+    EXPECT_EQ(SelectedRow(), 0);
     Keys(GetParam().keys);
     EXPECT_EQ(PAGE_GetID(), GetParam().page);
-    if (GetParam().page == PAGEID_TYPECFG) {
+    if (GetParam().page == GetParam().sub) {
         EXPECT_EQ(SelectedRow(), GetParam().row);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SwashNav, ::testing::Values(
-    RowNav{"DownToEleInv", "Down", PAGEID_TYPECFG, ELEINV},
-    RowNav{"DownToColMix", "Down*6", PAGEID_TYPECFG, COLMIX},
-    RowNav{"DownFromTheLastWraps", "Down*7", PAGEID_TYPECFG, SWASHTYPE},
-    RowNav{"UpFromTheFirstWraps", "Up", PAGEID_TYPECFG, COLMIX},
-    RowNav{"LeftRightStay", "Down Right Left", PAGEID_TYPECFG, ELEINV},
-    RowNav{"EnterOnTypeStays", "Enter", PAGEID_TYPECFG, SWASHTYPE},
-    RowNav{"EnterOnAnInversionStays", "Down*2 Enter", PAGEID_TYPECFG, AILINV},
-    RowNav{"ExitBackToModelSetup", "Exit", PAGEID_MODEL, -1},
-    RowNav{"LongExitToMain", "Down LongExit", PAGEID_MAIN, -1}),
+const char *const TO_OPTIONS = "Down*6 Enter";
+const char *const TO_CHANNEL = "Down*5 Right Enter";
+const char *const TO_EXTEND = "Down*5 Right*3 Enter";
+const PageID SW = PAGEID_TYPECFG, OP = PAGEID_PROTOCFG, TR = PAGEID_TRAINCFG, MO = PAGEID_MODEL;
+
+INSTANTIATE_TEST_SUITE_P(Table, SubPageNav, ::testing::Values(
+    RowNav{"SwashDownToEleInv", TO_SWASH, SW, "Down", SW, ELEINV},
+    RowNav{"SwashDownToColMix", TO_SWASH, SW, "Down*6", SW, COLMIX},
+    RowNav{"SwashDownFromTheLastWraps", TO_SWASH, SW, "Down*7", SW, SWASHTYPE},
+    RowNav{"SwashUpFromTheFirstWraps", TO_SWASH, SW, "Up", SW, COLMIX},
+    RowNav{"SwashLeftRightStay", TO_SWASH, SW, "Down Right Left", SW, ELEINV},
+    RowNav{"SwashEnterOnTypeStays", TO_SWASH, SW, "Enter", SW, SWASHTYPE},
+    RowNav{"SwashEnterOnAnInversionStays", TO_SWASH, SW, "Down*2 Enter", SW, AILINV},
+    RowNav{"SwashExitBackToModelSetup", TO_SWASH, SW, "Exit", MO, -1},
+    RowNav{"SwashLongExitToMain", TO_SWASH, SW, "Down LongExit", PAGEID_MAIN, -1},
+    // VUZE's single option: Up and Down stay on it.
+    RowNav{"OptionsDownStays", TO_OPTIONS, OP, "Down", OP, 0},
+    RowNav{"OptionsUpStays", TO_OPTIONS, OP, "Up", OP, 0},
+    RowNav{"OptionsRightLeftStay", TO_OPTIONS, OP, "Right Left", OP, 0},
+    RowNav{"OptionsEnterStays", TO_OPTIONS, OP, "Enter", OP, 0},
+    RowNav{"OptionsExitBackToModelSetup", TO_OPTIONS, OP, "Exit", MO, -1},
+    RowNav{"OptionsLongExitToMain", TO_OPTIONS, OP, "LongExit", PAGEID_MAIN, -1},
+    RowNav{"TrainerDownToDeltaPw", TO_CHANNEL, TR, "Down", TR, 1},
+    RowNav{"TrainerDownScrollsToPpm8", TO_CHANNEL, TR, "Down*10", TR, 10},
+    RowNav{"TrainerDownFromPpm8Wraps", TO_CHANNEL, TR, "Down*11", TR, 0},
+    RowNav{"TrainerUpFromTheFirstWraps", TO_CHANNEL, TR, "Up", TR, 10},
+    RowNav{"TrainerEnterOnTheSwitchStays", TO_CHANNEL, TR, "Down*2 Enter", TR, 2},
+    RowNav{"TrainerEnterOnAnInputStays", TO_CHANNEL, TR, "Down*3 Enter", TR, 3},
+    RowNav{"TrainerExitBackToModelSetup", TO_CHANNEL, TR, "Down Exit", MO, -1},
+    RowNav{"ExtendDownToNumChannels", TO_EXTEND, TR, "Down*2", TR, 2},
+    RowNav{"ExtendDownFromTheLastWraps", TO_EXTEND, TR, "Down*3", TR, 0},
+    RowNav{"ExtendUpFromTheFirstWraps", TO_EXTEND, TR, "Up", TR, 2},
+    RowNav{"ExtendExitBackToModelSetup", TO_EXTEND, TR, "Exit", MO, -1}),
     [](const ::testing::TestParamInfo<RowNav> &info) { return std::string(info.param.name); });
 
 TEST_F(SubPages, SwashRowsEditTheirFields)
@@ -149,7 +176,6 @@ TEST_F(SubPages, SwashPageOfAPlaneHasOnlyItsHeader)
 }
 
 // ------------------------------------------------------ protocol options
-const char *const TO_OPTIONS = "Down*6 Enter";
 
 TEST_F(SubPages, OptionPageListsEveryOptionWithItsValuesAndRange)
 {

@@ -373,6 +373,22 @@ TEST_F(FileList, BrokenIconBitmapsShowNoPreview)
     EXPECT_GT(PreviewPixels(), 50);
 }
 
+TEST_F(FileList, IconWhoseNameCannotBeAModelsIconIsNeitherShownNorChosen)
+{
+    Open("Down*2 Enter", [](const std::string &data) {
+        WriteFile(data + "/modelico/a..b.bmp", ReadFile(data + "/modelico/plane.bmp"));
+    });
+    std::vector<std::string> names = Listing(Data() + "/modelico", ".bmp");
+    int row = IndexOf(names, "a..b.bmp") + 1;
+    ASSERT_GT(row, 0);
+    GUI_SetSelected(GUI_ShowScrollableRowCol(List(), row, 0));
+    run_ms(200);
+    EXPECT_EQ(PreviewPixels(), 0);
+    Keys("Enter");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MODEL);
+    EXPECT_EQ(Model.icon[0], '\0');
+}
+
 // ---------------------------------------------------------------- layout
 TEST_F(FileList, LayoutListOffersLayoutFilesThenModels)
 {

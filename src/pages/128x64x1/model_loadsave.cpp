@@ -230,7 +230,8 @@ static int copy_model(int n)
 }
 
 // The icon of row r into MP.iconstr: the default icon of the model's type for
-// row 0, else the r-th bitmap of "modelico". 0 if there is none.
+// row 0, else the r-th bitmap of "modelico". 0 (and iconstr empty) if there
+// is none or its name cannot be a model's icon.
 static int icon_of_row(int r)
 {
     if (r == 0) {
@@ -238,8 +239,10 @@ static int icon_of_row(int r)
         return 1;
     }
     char name[FS_NAME_MAX + 1];
-    if (!file_at(name, "modelico", ".bmp", r - 1))
+    if (!file_at(name, "modelico", ".bmp", r - 1)) {
+        memset(MP.iconstr, 0, sizeof(MP.iconstr));
         return 0;
+    }
     return CONFIG_ParseIconName(MP.iconstr, name);
 }
 
@@ -294,9 +297,7 @@ static void preview_notify(guiObject_t *obj)
 {
     if (!obj || GUI_FindScrollableParent(obj) != &OBJ.scrollable)
         return;
-    int r = (int)(intptr_t)((guiLabel_t *)obj)->cb_data;
-    if (!icon_of_row(r))
-        return;
+    icon_of_row((int)(intptr_t)((guiLabel_t *)obj)->cb_data);
     GUI_ReplaceImage(&OBJ.image, MP.iconstr[0] ? MP.iconstr : nullptr, 0, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
+#include "pages/128x64x1/model_page.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/usb_page.h"
 
@@ -26,6 +27,9 @@ struct gui_objects {
         struct menu_obj menu;
         struct lang_obj lang;
         struct mainpage_obj mainpage;
+        struct modelpage_obj modelpage;
+        struct modelcfg_obj modelcfg;
+        struct modelload_obj modelload;
     } u;
 };
 extern struct gui_objects gui_objs;
@@ -37,6 +41,7 @@ struct page_memory {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct mixer_page mixer_page;
+        struct model_page model_page;
     } u;
     uint8_t modal_page;       // used by the main page
 };

@@ -8,8 +8,6 @@ static void title_only(enum PageID id)
     PAGE_ShowHeader(PAGE_GetName(id));
 }
 
-void PAGE_ModelInit(int page) { (void)page; title_only(PAGEID_MODEL); }
-void PAGE_ModelEvent(void) {}
 void PAGE_MixerInit(int page) { (void)page; title_only(PAGEID_MIXER); }
 void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
 void PAGE_TimerEvent(void) {}
@@ -29,12 +27,8 @@ void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
 void PAGE_MixTemplateInit(int page) { (void)page; title_only(PAGEID_MIXTEMPL); }
 void PAGE_MixTemplateEvent(void) {}
 void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
-void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
 void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
 void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }
-void PAGE_ModelProtoInit(int page) { (void)page; title_only(PAGEID_PROTOCFG); }
-void PAGE_ModelConfigInit(int page) { (void)page; title_only(PAGEID_TYPECFG); }
-void PAGE_TrainConfigInit(int page) { (void)page; title_only(PAGEID_TRAINCFG); }
 void PAGE_LayoutEditInit(int page) { (void)page; title_only(PAGEID_LAYOUT); }

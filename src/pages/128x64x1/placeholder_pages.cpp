@@ -10,7 +10,6 @@ static void title_only(enum PageID id)
 
 void PAGE_ModelInit(int page) { (void)page; title_only(PAGEID_MODEL); }
 void PAGE_ModelEvent(void) {}
-void PAGE_MixerInit(int page) { (void)page; title_only(PAGEID_MIXER); }
 void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
 void PAGE_TimerEvent(void) {}
 void PAGE_TelemconfigInit(int page) { (void)page; title_only(PAGEID_TELEMCFG); }

@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "misc.h"
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/advanced/mixer_editor.h"
 #include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/main_page.h"
@@ -28,6 +29,7 @@ struct gui_objects {
         struct lang_obj lang;
         struct mainpage_obj mainpage;
         struct advmixer_obj advmixer;
+        struct advmixcfg_obj advmixcfg;
     } u;
 };
 extern struct gui_objects gui_objs;

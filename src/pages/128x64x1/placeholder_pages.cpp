@@ -25,8 +25,6 @@ void PAGE_TelemtestEvent(void) {}
 void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
 void PAGE_RangeExit(void) {}
 void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
-void PAGE_MixTemplateInit(int page) { (void)page; title_only(PAGEID_MIXTEMPL); }
-void PAGE_MixTemplateEvent(void) {}
 void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
 void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
 void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }

@@ -10,6 +10,8 @@
 #include "gui/gui.h"
 #include "misc.h"
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/advanced/curve_editor.h"
+#include "pages/128x64x1/advanced/limit_editor.h"
 #include "pages/128x64x1/advanced/mixer_editor.h"
 #include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/language_page.h"
@@ -30,6 +32,8 @@ struct gui_objects {
         struct mainpage_obj mainpage;
         struct advmixer_obj advmixer;
         struct advmixcfg_obj advmixcfg;
+        struct advcurve_obj advcurve;
+        struct advlimit_obj advlimit;
     } u;
 };
 extern struct gui_objects gui_objs;

@@ -24,8 +24,6 @@ void PAGE_TelemtestInit(int page) { (void)page; title_only(PAGEID_TELEMMON); }
 void PAGE_TelemtestEvent(void) {}
 void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
 void PAGE_RangeExit(void) {}
-void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
-void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
 void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
 void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }

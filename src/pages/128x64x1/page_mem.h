@@ -18,6 +18,7 @@
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
+#include "pages/128x64x1/reorder_page.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/usb_page.h"
 
@@ -34,6 +35,7 @@ struct gui_objects {
         struct advmixcfg_obj advmixcfg;
         struct advcurve_obj advcurve;
         struct advlimit_obj advlimit;
+        struct reorder_obj reorder;
     } u;
 };
 extern struct gui_objects gui_objs;

@@ -25,7 +25,6 @@ void PAGE_TelemtestEvent(void) {}
 void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
 void PAGE_RangeExit(void) {}
 void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
-void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
 void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }

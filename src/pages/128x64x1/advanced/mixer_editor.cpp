@@ -14,6 +14,7 @@
 #include "mixer.h"
 #include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/page_mem.h"
+#include "pages/128x64x1/reorder_page.h"
 #include "screen/128x64x1/lcd.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include "trims.h"
@@ -49,6 +50,7 @@ static int8_t slot_row[PAGE_ROWS];        // the row identifier built in each li
 static struct Mixer *graph_line;          // the line the graph shows
 static char curve_name[CURVE_NAME_LEN];
 static char src_text[INPUT_NAME_LEN];
+static char line_name[12];
 
 static const char *const mux_names[MUX_LAST] = {
     _tr_noop("replace"), _tr_noop("mult"), _tr_noop("add"), _tr_noop("max"),
@@ -399,6 +401,59 @@ static const char *page_cb(guiObject_t *obj, int dir, void *data)
     return number_text(n);
 }
 
+static const char *line_text(uint8_t item)
+{
+    if (item == REORDER_NEW)
+        return _tr("New");
+    if (item == 0 || item > 10)
+        return "";
+    tfp_snprintf(line_name, sizeof(line_name), "%s %d", _tr("Mixer"), item);
+    return line_name;
+}
+
+// The lines in their new order; a new entry is a fresh line for this
+// channel. The edited line goes with its line, or is the last one if that
+// was removed.
+static void lines_reordered(uint8_t *list)
+{
+    if (!list)
+        return;
+    struct Mixer lines[10];
+    int cur = line_index(MP.cur_mixer), new_cur = -1, n = 0;
+    for (; n < 10 && list[n]; n++) {
+        if (list[n] == REORDER_NEW || list[n] > 10) {
+            memset(&lines[n], 0, sizeof(lines[n]));
+            MIXER_InitMixer(&lines[n], MP.channel);
+            lines[n].src = 1;
+        } else {
+            lines[n] = MP.mixer[list[n] - 1];
+        }
+        if (list[n] == cur + 1 && new_cur < 0)
+            new_cur = n;
+    }
+    if (n == 0)
+        return;
+    memcpy(MP.mixer, lines, n * sizeof(lines[0]));
+    for (int i = n; i < 10; i++) {
+        memset(&MP.mixer[i], 0, sizeof(MP.mixer[i]));
+        MIXER_InitMixer(&MP.mixer[i], MP.channel);
+        MP.mixer[i].src = 0;
+    }
+    MP.num_complex_mixers = (uint8_t)n;
+    MP.cur_mixer = &MP.mixer[new_cur >= 0 ? new_cur : n - 1];
+    sync_mixers();
+}
+
+// Enter on "Page": the lines in the reorder list.
+static void page_pressed(guiObject_t *obj, void *data)
+{
+    (void)obj;
+    (void)data;
+    memset(MP.list, 0, sizeof(MP.list));
+    PAGE_ShowReorderList(MP.list, MP.num_mixers, (uint8_t)line_index(MP.cur_mixer), 10,
+                         line_text, lines_reordered);
+}
+
 static const char *trim_text(guiObject_t *obj, const void *data)
 {
     (void)obj;
@@ -624,7 +679,7 @@ static int complex_row(int absrow, int relrow, int y, void *data)
         break;
     case COMPLEX_PAGE:
         add_label(relrow, y, _tr("Page"));
-        add_value(relrow, y, nullptr, page_cb, nullptr);
+        add_value(relrow, y, page_pressed, page_cb, nullptr);
         break;
     case COMPLEX_SWITCH:
         add_label(relrow, y, _tr("Switch"));

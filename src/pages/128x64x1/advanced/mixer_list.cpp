@@ -12,6 +12,7 @@
 #include "misc.h"
 #include "mixer.h"
 #include "pages/128x64x1/page_mem.h"
+#include "pages/128x64x1/reorder_page.h"
 #include "protocol/protocol.h"
 #include "screen/128x64x1/lcd.h"
 #include "target/common/filesystems/tfp_printf.h"
@@ -230,6 +231,94 @@ static void rename_pressed(guiObject_t *obj, const void *data)
                        &virt_result);
 }
 
+// ------------------------------------------------------- reordering channels
+static const char *reorder_text(uint8_t item)
+{
+    if (item < 1 || item > NUM_CHANNELS)
+        return "";
+    return MIXPAGE_ChanNameProtoCB(nullptr, (const void *)(intptr_t)(item - 1));
+}
+
+static int count_lines(int ch)
+{
+    int n = 0;
+    for (int i = 0; i < NUM_MIXERS; i++)
+        if (SRC_INDEX(Model.mixers[i].src) && Model.mixers[i].dest == ch)
+            n++;
+    return n;
+}
+
+// Position j of the new order takes the lines, limits and template of the
+// channel list[j] - 1. Copies can need more lines than the model holds: then
+// nothing changes and the user is told.
+static void reorder_done(uint8_t *list)
+{
+    if (!list)
+        return;
+    int from[NUM_CHANNELS];
+    int needed = 0;
+    for (int j = 0; j < NUM_CHANNELS; j++) {
+        from[j] = list[j] >= 1 && list[j] <= NUM_CHANNELS ? list[j] - 1 : -1;
+        if (from[j] >= 0)
+            needed += count_lines(from[j]);
+    }
+    if (needed > NUM_MIXERS) {
+        tfp_printf("Need %d free mixers, but only %d are available\n", needed, NUM_MIXERS);
+        PAGE_ShowWarning(nullptr, _tr("Not enough free\nmixers: not saved"));
+        return;
+    }
+    struct Mixer mixers[NUM_MIXERS];
+    struct Limit limits[NUM_OUT_CHANNELS];
+    uint8_t templates[NUM_CHANNELS];
+    memset(mixers, 0, sizeof(mixers));
+    int n = 0;
+    for (int j = 0; j < NUM_CHANNELS; j++) {
+        int old = from[j];
+        for (int i = 0; i < NUM_MIXERS && old >= 0; i++) {
+            const struct Mixer *m = &Model.mixers[i];
+            if (SRC_INDEX(m->src) && m->dest == old) {
+                mixers[n] = *m;
+                mixers[n++].dest = (uint8_t)j;
+            }
+        }
+        if (j < NUM_OUT_CHANNELS) {
+            if (old >= 0 && old < NUM_OUT_CHANNELS) {
+                limits[j] = Model.limits[old];
+            } else {
+                memset(&limits[j], 0, sizeof(limits[j]));
+                MIXER_SetDefaultLimit(&limits[j]);
+            }
+        }
+        templates[j] = old >= 0 ? Model.templates[old] : (uint8_t)MIXERTEMPLATE_NONE;
+    }
+    memcpy(Model.mixers, mixers, sizeof(mixers));
+    memcpy(Model.limits, limits, sizeof(limits));
+    memcpy(Model.templates, templates, sizeof(templates));
+    MIXER_SetMixers(nullptr, 0);
+}
+
+// The channel of the selected row, where the reorder list starts.
+static int selected_channel(void)
+{
+    guiObject_t *sel = GUI_GetSelected();
+    int first = GUI_ScrollableCurrentRow(&OBJ.scrollable);
+    for (int s = 0; s < PAGE_ROWS; s++)
+        if (sel && (sel == &OBJ.name[s].but.header || sel == &OBJ.tmpl[s].header))
+            return row_channel(first + s);
+    return 0;
+}
+
+// A long Right reorders the channels; the rest is the default (Exit).
+static unsigned action_cb(uint32_t buttons, unsigned flags, void *data)
+{
+    if ((buttons & CHAN_ButtonMask(BUT_RIGHT)) && (flags & BUTTON_LONGPRESS)) {
+        PAGE_ShowReorderList(MP.list, NUM_CHANNELS, (uint8_t)selected_channel(), 0, reorder_text,
+                             reorder_done);
+        return 1;
+    }
+    return PAGE_DefaultActionCB(buttons, flags, data);
+}
+
 // ------------------------------------------------------------------ list
 static int row_cb(int absrow, int relrow, int y, void *data)
 {
@@ -270,6 +359,7 @@ void PAGE_MixerInit(int page)
 {
     (void)page;
     memset(&MP, 0, sizeof(MP));
+    PAGE_SetActionCB(action_cb);
     PAGE_ShowHeader(_tr("Mixer    Reorder:Hold R+"));
     uint8_t hh = Display.metrics.header_height;
     GUI_CreateScrollable(&OBJ.scrollable, 0, hh, LCD_WIDTH, LCD_HEIGHT - hh,

@@ -211,6 +211,7 @@ const Nav nav_cases[] = {
     {"EnterOnATemplateOpensTheMixerEditor", 2, 1, "Enter", "page 18"},
     {"ExitGoesBack", 2, 1, "Exit", "page 0"},
     {"LongExitGoesToTheMainPage", 2, 1, "LongExit", "page 0"},
+    {"LongRightOpensTheReorderList", 2, 1, "LongRight", "page 21"},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, MixerListNav, ::testing::ValuesIn(nav_cases),
                          [](const ::testing::TestParamInfo<Nav> &i) { return std::string(i.param.name); });

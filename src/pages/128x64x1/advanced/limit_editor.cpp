@@ -220,6 +220,8 @@ void PAGE_EditLimitsInit(int page)
     if (!MP.limit)   // not an output channel: nothing to edit
         return;
     MP.channel = (uint8_t)ch;
+    if (SRC_INDEX(MP.limit->safetysw) >= NUM_SOURCES)   // names no source: none
+        MP.limit->safetysw = 0;
     origin_limit = *MP.limit;
     PAGE_RemoveAllObjects();
     const struct disp_metrics *dm = &Display.metrics;

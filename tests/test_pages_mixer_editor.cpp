@@ -174,7 +174,7 @@ TEST_F(MixerEditor, NoneAndCyclicTemplatesHaveNoView)
     EXPECT_EQ(MP.cur_template, MIXERTEMPLATE_CYC3);   // the last one
 }
 
-TEST_F(MixerEditor, AirplaneOffersNoCyclicTemplateAndOpensOneAsNone)
+TEST_F(MixerEditor, OnlyAHelicopterOffersCyclicTemplates)
 {
     Open(0, [](const std::string &data) { WriteFile(data + "/tx.ini", "current_model=2\n"); });
     ASSERT_EQ(Model.type, MODELTYPE_PLANE);
@@ -186,6 +186,14 @@ TEST_F(MixerEditor, AirplaneOffersNoCyclicTemplateAndOpensOneAsNone)
     MIXER_SetTemplate(1, MIXERTEMPLATE_CYC2);
     OpenFromList(1);
     EXPECT_EQ(MP.cur_template, MIXERTEMPLATE_NONE);
+    // Nor has a multirotor a swash plate.
+    PAGE_Pop();
+    PAGE_Pop();
+    Model.type = MODELTYPE_MULTI;
+    MIXER_SetTemplate(2, MIXERTEMPLATE_CYC3);
+    OpenFromList(2);
+    EXPECT_EQ(MP.cur_template, MIXERTEMPLATE_NONE);
+    EXPECT_EQ(OBJ.tmpl.ValueCB(&OBJ.tmpl.header, 0, nullptr), std::string("None"));
 }
 
 

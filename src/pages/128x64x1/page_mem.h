@@ -10,11 +10,16 @@
 #include "gui/gui.h"
 #include "misc.h"
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/advanced/curve_editor.h"
+#include "pages/128x64x1/advanced/limit_editor.h"
+#include "pages/128x64x1/advanced/mixer_editor.h"
+#include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
 #include "pages/128x64x1/model_page.h"
+#include "pages/128x64x1/reorder_page.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/usb_page.h"
 
@@ -30,6 +35,11 @@ struct gui_objects {
         struct modelpage_obj modelpage;
         struct modelcfg_obj modelcfg;
         struct modelload_obj modelload;
+        struct advmixer_obj advmixer;
+        struct advmixcfg_obj advmixcfg;
+        struct advcurve_obj advcurve;
+        struct advlimit_obj advlimit;
+        struct reorder_obj reorder;
     } u;
 };
 extern struct gui_objects gui_objs;

@@ -359,6 +359,11 @@ static unsigned default_action_cb(uint32_t buttons, unsigned flags, void *data)
     return 1;
 }
 
+unsigned PAGE_DefaultActionCB(uint32_t buttons, unsigned flags, void *data)
+{
+    return default_action_cb(buttons, flags, data);
+}
+
 // ------------------------------------------------------------ shared helpers
 int PAGE_TelemStateCheck(char *str, int len)
 {

@@ -8,7 +8,6 @@ static void title_only(enum PageID id)
     PAGE_ShowHeader(PAGE_GetName(id));
 }
 
-void PAGE_MixerInit(int page) { (void)page; title_only(PAGEID_MIXER); }
 void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
 void PAGE_TimerEvent(void) {}
 void PAGE_TelemconfigInit(int page) { (void)page; title_only(PAGEID_TELEMCFG); }
@@ -23,11 +22,6 @@ void PAGE_TelemtestInit(int page) { (void)page; title_only(PAGEID_TELEMMON); }
 void PAGE_TelemtestEvent(void) {}
 void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
 void PAGE_RangeExit(void) {}
-void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
-void PAGE_MixTemplateInit(int page) { (void)page; title_only(PAGEID_MIXTEMPL); }
-void PAGE_MixTemplateEvent(void) {}
-void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
-void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
 void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 // Pure helpers: CRC-32, UTF-8 decoding, the LFSR random generator and string
 // helpers. The handset's waits are in misc_waits.h.
@@ -23,6 +24,10 @@ void tempstring_cpy(const char *src);
 // outside int.
 int exact_atoi(const char *str);
 int fexists(const char *file);
+// fopen for reading that never blocks and never reads a device: only a
+// regular file opens (a FIFO, a device or a link to one gives null with errno
+// EINVAL), close-on-exec so no child process inherits it. mode "r" or "rb".
+FILE *fopen_regular(const char *path, const char *mode);
 void update_lfsr(uint32_t *lfsr, uint8_t b);
 uint32_t rand32_r(uint32_t *seed, uint8_t update);
 uint32_t rand32(void);

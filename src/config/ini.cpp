@@ -94,7 +94,7 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
 
 int ini_parse(const char *filename, ini_handler handler, void *user)
 {
-    FILE *file = fopen(filename, "r");
+    FILE *file = fopen_regular(filename, "r");
     if (!file)
         return -1;
     int error = ini_parse_file(file, handler, user);

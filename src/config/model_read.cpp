@@ -830,7 +830,7 @@ int MODEL_ReadFile(const char *path, uint8_t *automap)
 {
     auto_map = 0;
     cur_mixer = -1;
-    FILE *fh = fopen(path, "r");
+    FILE *fh = fopen_regular(path, "r");
     if (!fh) {
         *automap = auto_map;
         return (errno == ENOENT || errno == ENOTDIR) ? -1 : -2;

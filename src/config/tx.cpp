@@ -130,7 +130,7 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
 static void read_tx_file(void)
 {
     tx_unreadable = 0;
-    FILE *fh = fopen(TX_FILE, "r");
+    FILE *fh = fopen_regular(TX_FILE, "r");
     if (!fh) {
         tx_unreadable = errno != ENOENT;
         return;

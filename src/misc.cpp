@@ -79,6 +79,26 @@ size_t strlcpy(char *dst, const char *src, size_t bufsize)
     return srclen;
 }
 
+size_t utf8_strlcpy(char *dst, const char *src, size_t bufsize)
+{
+    if (bufsize == 0)
+        return 0;
+    size_t len = strlen(src);
+    if (len >= bufsize) {
+        len = bufsize - 1;
+        // Step back over continuation bytes to the start of the character
+        // that was cut, and leave it out.
+        size_t start = len;
+        while (start > 0 && ((unsigned char)src[start] & 0xC0) == 0x80)
+            start--;
+        if (((unsigned char)src[len] & 0xC0) == 0x80)
+            len = start;
+    }
+    memcpy(dst, src, len);
+    dst[len] = '\0';
+    return len;
+}
+
 void tempstring_cpy(const char *src)
 {
     strlcpy(tempstring, src, sizeof(tempstring));

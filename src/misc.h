@@ -19,6 +19,10 @@ uint32_t Crc(const void *buffer, uint32_t size);
 // Never reads past a terminating NUL: a cut sequence ends before the NUL.
 const char *utf8_to_u32(const char *str, uint32_t *ch);
 size_t strlcpy(char *dst, const char *src, size_t bufsize);
+// strlcpy that cuts only between UTF-8 characters: a character that does not
+// fit whole is left out, so the copy stays valid UTF-8. Returns the length
+// copied.
+size_t utf8_strlcpy(char *dst, const char *src, size_t bufsize);
 void tempstring_cpy(const char *src);
 // Whole-string decimal value; 0 for left-over text, an empty string or a value
 // outside int.

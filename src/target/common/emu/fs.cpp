@@ -2,19 +2,47 @@
 #include "target/common/emu/fs.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "misc.h"
 #include "target/common/filesystems/tfp_printf.h"
 
 static DIR *dir;
+static int lock_fd = -1;
+static int saves_refused;
+
+// Two handsets saving into one directory would undo each other's changes:
+// the first to start holds the directory, the others run without saving.
+static void lock_data_dir(void)
+{
+    if (lock_fd >= 0)
+        return;
+    lock_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_fd < 0)
+        return;
+    if (flock(lock_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        saves_refused = 1;
+        tfp_printf("Data directory in use by another handset: nothing will be saved\n");
+    }
+}
 
 int FS_Mount(void *fat, const char *drive)
 {
     (void)fat;
     (void)drive;
     tfp_printf("Changing directory to: '%s'\n", FS_DATA_DIR);
-    return chdir(FS_DATA_DIR) == 0;
+    if (chdir(FS_DATA_DIR) != 0)
+        return 0;
+    lock_data_dir();
+    return 1;
+}
+
+int FS_SavesAllowed(void)
+{
+    return !saves_refused;
 }
 
 int FS_OpenDir(const char *path)

@@ -181,41 +181,46 @@ TEST(WriterProgram, FileSizeLimitDoesNotKillTheProgram)
     EXPECT_EQ(ReadFile(dir->path + "/filesystem/rara7z/models/model1.ini"), before);
 }
 
-// Two handsets on one data directory, started together, each saving a
-// different trim: the first to start holds the directory, the other says so
-// and saves nothing; the model file is always whole and one handset's.
+// Two handsets on one data directory, started together, each moving a
+// different trim: while the first runs it holds the directory and the other
+// says so and saves nothing; the model file is always whole and holds the
+// changes of exactly the handsets that saved.
 TEST(WriterProgram, TwoHandsetsOnOneDataDirectory)
 {
     auto dir = MakeHandsetDir();
     std::string data = dir->path + "/filesystem/rara7z";
-    WriteFile(dir->path + "/up.txt", "wait 2000\npress TRIMLV+\nwait 200\npower\n");
-    WriteFile(dir->path + "/down.txt", "wait 2000\npress TRIMLV-\nwait 200\npower\n");
+    WriteFile(dir->path + "/a.txt", "wait 2000\npress TRIMLV+\nwait 200\npower\n");
+    WriteFile(dir->path + "/b.txt", "wait 2000\npress TRIMRV+\nwait 200\npower\n");
     const std::string original = ReadFile(data + "/models/model1.ini");
+    const char *busy = "Data directory in use by another handset: nothing will be saved\n";
+    int overlapped = 0;
     for (int pair = 0; pair < 100; pair++) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
         WriteFile(data + "/models/model1.ini", original);
         unlink((data + "/tx.ini").c_str());
-        int a = StartProgram({TEST_PROGRAM, "--headless", "up.txt"}, dir->path, dir->path + "/a.out");
-        int b = StartProgram({TEST_PROGRAM, "--headless", "down.txt"}, dir->path, dir->path + "/b.out");
+        int a = StartProgram({TEST_PROGRAM, "--headless", "a.txt"}, dir->path, dir->path + "/a.out");
+        int b = StartProgram({TEST_PROGRAM, "--headless", "b.txt"}, dir->path, dir->path + "/b.out");
         ASSERT_EQ(WaitProgram(a, 60), 0);
         ASSERT_EQ(WaitProgram(b, 60), 0);
-        std::string out_a = ReadFile(dir->path + "/a.out"), out_b = ReadFile(dir->path + "/b.out");
-        const char *busy = "Data directory in use by another handset: nothing will be saved\n";
-        bool a_busy = out_a.find(busy) != std::string::npos;
-        bool b_busy = out_b.find(busy) != std::string::npos;
+        bool a_busy = ReadFile(dir->path + "/a.out").find(busy) != std::string::npos;
+        bool b_busy = ReadFile(dir->path + "/b.out").find(busy) != std::string::npos;
+        ASSERT_FALSE(a_busy && b_busy);
+        overlapped += a_busy || b_busy;
         std::string saved = ReadFile(data + "/models/model1.ini");
-        ASSERT_NE(saved, original) << "pair " << pair << ": one of them saved its trim";
-        if (a_busy || b_busy) {
-            ASSERT_NE(a_busy, b_busy) << "pair " << pair << ": exactly one is refused";
-            // The saved trim is the other handset's: the file is that version.
-            bool up = saved.find("value=1,0,0") != std::string::npos;
-            bool down = saved.find("value=-1,0,0") != std::string::npos;
-            ASSERT_TRUE(up != down) << saved;
-            ASSERT_EQ(up, b_busy) << "pair " << pair;
-        }
-        // The two ran one after the other (no overlap): each saved in turn;
-        // the file is whole either way.
-        ASSERT_NE(saved.find("[trim2]"), std::string::npos) << saved;
+        // Whole: it ends as the writer ends every model file.
+        ASSERT_GE(saved.size(), 8u);
+        ASSERT_EQ(saved.substr(saved.size() - 8), "[voice]\n") << saved;
+        // trim2 is a's (TRIMLV+), trim3 b's (TRIMRV+).
+        size_t t2 = saved.find("[trim2]"), t3 = saved.find("[trim3]"), t4 = saved.find("[trim4]");
+        ASSERT_TRUE(t2 != std::string::npos && t3 != std::string::npos && t4 != std::string::npos);
+        bool a_saved = saved.substr(t2, t3 - t2).find("value=1,0,0") != std::string::npos;
+        bool b_saved = saved.substr(t3, t4 - t3).find("value=1,0,0") != std::string::npos;
+        EXPECT_EQ(a_saved, !a_busy);
+        EXPECT_EQ(b_saved, !b_busy);
     }
+    // Started together, they overlap most of the time (reported, not asserted:
+    // it depends on how busy the machine is).
+    printf("%d of 100 pairs overlapped\n", overlapped);
     DIR *d = opendir((data + "/models").c_str());
     while (struct dirent *e = readdir(d))
         EXPECT_EQ(strstr(e->d_name, ".tmp"), nullptr) << e->d_name;

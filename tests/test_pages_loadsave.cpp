@@ -197,8 +197,10 @@ TEST_F(FileList, CopyOntoTheCurrentSlotIsReportedAndChangesNothing)
 
 TEST_F(FileList, CopyToASlotThatCannotBeWrittenIsReportedAndLosesNothing)
 {
-    // The writer's temporary file is a directory with something in it.
+    // The slot's file is read-only (the writer never replaces it), and a
+    // directory with something in it stands beside it.
     Open("Right Enter", [](const std::string &data) {
+        chmod((data + "/models/model3.ini").c_str(), 0444);
         mkdir((data + "/models/model3.ini.tmp").c_str(), 0755);
         WriteFile(data + "/models/model3.ini.tmp/keep", "user data");
     });
@@ -248,7 +250,7 @@ TEST_F(FileList, BrokenAndUnreadableModelFilesAreListed)
         WriteFile(data + "/models/model2.ini", garbage);
         UnreadableSlot(data, 3);
         WriteFile(data + "/models/model4.ini", "[radio]\nprotocol=VUZE\n");   // no name
-        WriteFile(data + "/models/model5.ini", "name=" + std::string(200, 'x') + "\n");
+        WriteFile(data + "/models/model5.ini", "name=" + std::string(150, 'x') + "\n");   // longer than the name
         std::remove((data + "/models/model8.ini").c_str());   // a gap ends the list
     });
     Keys("Enter");

@@ -1,5 +1,6 @@
 // The handset window (FLTK): the magnified LCD, the read-outs of the inputs
-// and channels, the keyboard, the screenshot key and the close dialog; the
+// and channels, the keyboard, the screenshot key, the close dialog, and the
+// stop signals and a lost display, which end it as a power-off does; the
 // buzzer and gamepads through SDL2. The handset state itself lives in
 // gui_state; these classes only forward events and draw.
 #include "target/common/emu/window/window.h"

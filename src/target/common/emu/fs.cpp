@@ -10,6 +10,8 @@
 #include "misc.h"
 #include "target/common/filesystems/tfp_printf.h"
 
+#define FS_PATH_MAX 4096
+
 static DIR *dir;
 static int lock_fd = -1;
 static int saves_refused;
@@ -29,15 +31,23 @@ static void lock_data_dir(void)
     }
 }
 
+// Started anywhere else (a build folder, the source tree) the handset falls
+// back to USB mode; one line tells where it looked and how it is meant to run.
 int FS_Mount(void *fat, const char *drive)
 {
     (void)fat;
     (void)drive;
     tfp_printf("Changing directory to: '%s'\n", FS_DATA_DIR);
-    if (chdir(FS_DATA_DIR) != 0)
-        return 0;
-    lock_data_dir();
-    return 1;
+    if (chdir(FS_DATA_DIR) == 0) {
+        lock_data_dir();
+        return 1;
+    }
+    char cwd[FS_PATH_MAX];
+    if (!getcwd(cwd, sizeof(cwd)))
+        strlcpy(cwd, ".", sizeof(cwd));
+    tfp_printf("No data directory '%s/%s': 'make run' in the source folder starts the handset "
+               "on your own data directory\n", cwd, FS_DATA_DIR);
+    return 0;
 }
 
 int FS_SavesAllowed(void)

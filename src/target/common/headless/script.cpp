@@ -25,6 +25,7 @@
 #define PRESS_AFTER_MS 100
 #define POWER_GRACE_MS 10000   // the power-off path may still run this long
 #define SCRIPT_MAX_NUMBER 100000000UL
+#define STATUS_WRITE_FAILED 3   // a screen or trace file could not be written
 
 enum Op { OP_WAIT, OP_PRESS, OP_HOLD, OP_RELEASE, OP_KEY, OP_SCREEN_PBM, OP_SCREEN_PNG,
           OP_CHANNELS, OP_TRACE, OP_POWER };
@@ -44,6 +45,8 @@ static uint32_t due_ms;
 static int release_bit = -1; // a press waiting for its release
 static uint8_t ending;       // script done, power-off path still running
 static FILE *trace_fh;
+static int trace_errno;      // a trace write failed (in the tick): the run ends
+static std::string why;      // why the line being read makes no sense
 
 // ------------------------------------------------------------ parsing
 // A button by its name as the firmware prints it; its bit of the button mask.
@@ -52,10 +55,14 @@ static int parse_button(const std::string &s)
     for (unsigned b = BUT_NONE + 1; b < BUT_LAST; b++)
         if (strcasecmp(s.c_str(), INPUT_ButtonName(b)) == 0)
             return (int)b - 1;
+    why = "'" + s + "' is not a button (";
+    for (unsigned b = BUT_NONE + 1; b < BUT_LAST; b++)
+        why += std::string(b > BUT_NONE + 1 ? ", " : "") + INPUT_ButtonName(b);
+    why += ")";
     return -1;
 }
 
-static int parse_number(const std::string &s, unsigned long *out)
+static int read_number(const std::string &s, unsigned long *out)
 {
     if (s.empty() || s.size() > 9)
         return 0;
@@ -64,6 +71,14 @@ static int parse_number(const std::string &s, unsigned long *out)
             return 0;
     *out = strtoul(s.c_str(), nullptr, 10);
     return *out <= SCRIPT_MAX_NUMBER;
+}
+
+static int parse_number(const std::string &s, unsigned long *out)
+{
+    if (read_number(s, out))
+        return 1;
+    why = "'" + s + "' is not a number from 0 to " + std::to_string(SCRIPT_MAX_NUMBER);
+    return 0;
 }
 
 static std::string absolute(const std::string &path)
@@ -107,8 +122,10 @@ static int parse_line(const std::vector<std::string> &w, Line *line)
     if (cmd == "key" && (argc == 1 || argc == 2)) {
         line->op = OP_KEY;
         line->n = 1;
-        if (w[1].size() != 1 || !GUI_IsControlKey((unsigned char)w[1][0]))
+        if (w[1].size() != 1 || !GUI_IsControlKey((unsigned char)w[1][0])) {
+            why = "'" + w[1] + "' is not a stick or switch key of the window";
             return 0;
+        }
         line->arg = (unsigned char)w[1][0];
         return argc == 1 || parse_number(w[2], &line->n);
     }
@@ -118,8 +135,10 @@ static int parse_line(const std::vector<std::string> &w, Line *line)
             line->op = OP_SCREEN_PBM;
         else if (ends_with(w[1], ".png"))
             line->op = OP_SCREEN_PNG;
-        else
+        else {
+            why = "'" + w[1] + "' ends neither in .pbm nor in .png";
             return 0;
+        }
         return 1;
     }
     if (cmd == "trace-spi" && argc == 1) {
@@ -136,6 +155,42 @@ static int parse_line(const std::vector<std::string> &w, Line *line)
         return 1;
     }
     return 0;
+}
+
+// Each command as a user writes it, for a line of the wrong shape.
+struct Usage {
+    const char *cmd;
+    size_t min_args, max_args;
+    const char *form;
+};
+static const struct Usage usages[] = {
+    {"wait", 1, 1, "wait MS"},
+    {"press", 1, 2, "press BUTTON [MS]"},
+    {"hold", 1, 1, "hold BUTTON"},
+    {"release", 1, 1, "release BUTTON"},
+    {"key", 1, 2, "key K [N]"},
+    {"screen", 1, 1, "screen FILE (a file name without spaces)"},
+    {"channels", 0, 0, "channels"},
+    {"trace-spi", 1, 1, "trace-spi FILE (a file name without spaces)"},
+    {"power", 0, 0, "power"},
+};
+
+static std::string shape_error(const std::vector<std::string> &w)
+{
+    size_t argc = w.size() - 1;
+    for (const struct Usage &u : usages) {
+        if (w[0] != u.cmd)
+            continue;
+        if (argc < u.min_args)
+            return std::string("a word is missing: ") + u.form;
+        if (argc <= u.max_args)
+            break;
+        const std::string &extra = w[u.max_args + 1];
+        if (extra[0] == '#')
+            return "'" + extra + "': a comment takes a line of its own";
+        return "'" + extra + "' is a word too many: " + u.form;
+    }
+    return "'" + w[0] + "' is not a command";
 }
 
 static std::vector<std::string> split(const std::string &text)
@@ -165,11 +220,17 @@ int HEADLESS_LoadScript(const char *path)
     std::string text;
     int number = 0;
     int ok = 1;
+    int power_line = 0, after_first = 0, after_last = 0;
     for (;;) {
         int c = fgetc(fh);
         if (c != EOF && c != '\n') {
             text.push_back((char)c);
             continue;
+        }
+        if (c == EOF && ferror(fh)) {   // a directory, say
+            tfp_printf("Script: cannot read '%s': %s\n", path, strerror(errno));
+            ok = 0;
+            break;
         }
         if (c == EOF && text.empty())
             break;
@@ -179,10 +240,20 @@ int HEADLESS_LoadScript(const char *path)
         std::vector<std::string> words = split(text);
         if (!words.empty() && words[0][0] != '#') {
             Line line;
+            why.clear();
             if (!parse_line(words, &line)) {
-                tfp_printf("Script line %d: unknown line: %s\n", number, text.c_str());
+                if (why.empty())
+                    why = shape_error(words);
+                tfp_printf("Script line %d: unknown line: %s: %s\n", number, text.c_str(),
+                           why.c_str());
                 ok = 0;
                 break;
+            }
+            if (power_line) {
+                after_first = after_first ? after_first : number;
+                after_last = number;
+            } else if (line.op == OP_POWER) {
+                power_line = number;
             }
             script.push_back(line);
         }
@@ -194,6 +265,12 @@ int HEADLESS_LoadScript(const char *path)
         fclose(fh);
     if (!ok)
         return 0;
+    if (after_first == after_last && after_first)
+        tfp_printf("Script: line %d comes after 'power' (line %d) and is not run\n", after_first,
+                   power_line);
+    else if (after_first)
+        tfp_printf("Script: lines %d to %d come after 'power' (line %d) and are not run\n",
+                   after_first, after_last, power_line);
     next_line = 0;
     release_bit = -1;
     ending = 0;
@@ -232,27 +309,48 @@ static void trace_sink(enum SPI_TraceEvent event, int module, uint8_t byte)
         fflush(trace_fh);   // whole lines reach the file as they end
         break;
     }
+    if (ferror(trace_fh) && !trace_errno)
+        trace_errno = errno ? errno : EIO;   // the script runner ends the run
 }
 
-static void trace_close(void)
+static std::string trace_path;
+
+[[noreturn]] static void write_failed(void)
+{
+    CLOCK_Stop();
+    exit(STATUS_WRITE_FAILED);
+}
+
+[[noreturn]] static void trace_failed(int err)
+{
+    SPI_TraceSink = nullptr;
+    tfp_printf("Trace: cannot write '%s': %s\n", trace_path.c_str(), strerror(err));
+    write_failed();
+}
+
+// 0 when the file's last lines could not be written.
+static int trace_close(void)
 {
     if (!trace_fh)
-        return;
+        return 1;
     if (trace_open_line)
         fputc('\n', trace_fh);
     trace_open_line = 0;
-    fclose(trace_fh);
+    int ok = !ferror(trace_fh);
+    ok = fclose(trace_fh) == 0 && ok;
     trace_fh = nullptr;
+    return ok;
 }
 
 static void trace_start(const std::string &path)
 {
-    trace_close();
+    int err = trace_close() ? 0 : (errno ? errno : EIO);
+    if (err)
+        trace_failed(err);
+    trace_path = path;
     trace_fh = fopen(path.c_str(), "a");
-    if (!trace_fh) {
-        tfp_printf("Trace: cannot write '%s'\n", path.c_str());
-        return;
-    }
+    if (!trace_fh)
+        trace_failed(errno);
     SPI_TraceSink = trace_sink;
 }
 
@@ -273,7 +371,8 @@ static void print_channels(void)
 [[noreturn]] static void finish(void)
 {
     CLOCK_Stop();
-    trace_close();
+    if (!trace_close())
+        trace_failed(errno ? errno : EIO);
     exit(0);
 }
 
@@ -299,10 +398,12 @@ static void run_line(const Line &line, uint32_t now)
             GUI_KeyDown(line.arg, nullptr, 0);
         break;
     case OP_SCREEN_PBM:
-        HEADLESS_WritePBM(line.path.c_str());
+        if (!HEADLESS_WritePBM(line.path.c_str()))
+            write_failed();
         break;
     case OP_SCREEN_PNG:
-        HEADLESS_WritePNG(line.path.c_str());
+        if (!HEADLESS_WritePNG(line.path.c_str()))
+            write_failed();
         break;
     case OP_CHANNELS:
         print_channels();
@@ -312,12 +413,15 @@ static void run_line(const Line &line, uint32_t now)
         break;
     case OP_POWER:
         gui.powerdown = 1;
+        next_line = script.size();   // the firmware switches off: nothing after it runs
         break;
     }
 }
 
 void HEADLESS_RunDue(void)
 {
+    if (trace_errno)
+        trace_failed(trace_errno);
     if (!loaded || running)
         return;
     running = 1;

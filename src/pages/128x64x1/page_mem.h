@@ -10,11 +10,15 @@
 #include "gui/gui.h"
 #include "misc.h"
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/chantest_page.h"
 #include "pages/128x64x1/language_page.h"
+#include "pages/128x64x1/layout_pages.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
+#include "pages/128x64x1/range_page.h"
 #include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/trim_pages.h"
 #include "pages/128x64x1/usb_page.h"
 
 struct gui_objects {
@@ -26,6 +30,13 @@ struct gui_objects {
         struct menu_obj menu;
         struct lang_obj lang;
         struct mainpage_obj mainpage;
+        struct mainconfig_obj mainconfig;
+        struct mainlayout_obj mainlayout;
+        struct toggleselect_obj toggleselect;
+        struct trim_obj trim;
+        struct trim2_obj trim2;
+        struct chantest_obj chantest;
+        struct range_obj range;
     } u;
 };
 extern struct gui_objects gui_objs;
@@ -37,6 +48,11 @@ struct page_memory {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct mixer_page mixer_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
+        struct trim_page trim_page;
+        struct chantest_page chantest_page;
+        struct range_page range_page;
     } u;
     uint8_t modal_page;       // used by the main page
 };

@@ -325,7 +325,7 @@ unsigned PAGE_QuickPage(uint32_t buttons, unsigned flags, void *data)
 
 int PAGE_IsValidQuickPage(int page)
 {
-    return page != PAGEID_SPLASH;
+    return page >= QUICK_FIRST && page <= QUICK_LAST;
 }
 
 const char *PAGE_GetName(int id)
@@ -356,6 +356,11 @@ static unsigned default_action_cb(uint32_t buttons, unsigned flags, void *data)
     else if (flags & BUTTON_RELEASE)
         PAGE_Pop();
     return 1;
+}
+
+unsigned PAGE_DefaultAction(uint32_t buttons, unsigned flags, void *data)
+{
+    return default_action_cb(buttons, flags, data);
 }
 
 // ------------------------------------------------------------ shared helpers

@@ -60,6 +60,11 @@ static struct elem *element(int i)
     return &Model.pagecfg2.elem[i];
 }
 
+void PAGE_ResetMainConfig(void)
+{
+    list_pos = 0;
+}
+
 static int count_elements(void)
 {
     int n = 0;

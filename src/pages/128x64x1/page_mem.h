@@ -65,3 +65,5 @@ void PAGE_ForgetDialog(void);
 void PAGE_ResetMenus(void);
 void PAGE_ResetSplash(void);
 void PAGE_ResetDialogs(void);
+void PAGE_ResetMainConfig(void);
+void PAGE_ResetTrims(void);

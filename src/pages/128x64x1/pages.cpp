@@ -118,6 +118,8 @@ void PAGE_Init(void)
     PAGE_ResetDialogs();
     PAGE_ResetMenus();
     PAGE_ResetSplash();
+    PAGE_ResetMainConfig();
+    PAGE_ResetTrims();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
     NOTIFY_Register(&page_handlers);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);

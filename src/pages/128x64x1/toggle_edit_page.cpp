@@ -22,7 +22,7 @@
 #define REVERT_X 78
 #define REVERT_WIDTH 50
 #define SEPARATOR_X 20
-#define POS_LABEL_WIDTH 9
+#define POS_LABEL_WIDTH 10
 #define POS_ICON_X 10
 #define POS_ROW_SPACE 13
 #define GRID_X 22

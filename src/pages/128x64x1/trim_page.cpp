@@ -33,6 +33,11 @@ static uint16_t list_pos;
 static char step_text[8];
 static char src_text[INPUT_NAME_LEN];
 
+void PAGE_ResetTrims(void)
+{
+    list_pos = 0;
+}
+
 const char *PAGE_TrimStepSelect(uint8_t *step, int dir)
 {
     int x = (*step + 2) % STEP_CODES;

@@ -439,6 +439,23 @@ TEST_F(Pages, ToggleWithoutSourceOpensNoEditor)
     EXPECT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
 }
 
+TEST_F(Pages, WithoutIconStripsTheEditorShowsNoGridAndKeysDoNoHarm)
+{
+    BootToMain([](const std::string &data) {
+        std::remove((data + "/media/toggle0.bmp").c_str());
+        std::remove((data + "/media/toggle1.bmp").c_str());
+    });
+    keys(MAINCFG_KEYS);
+    keys("Down Down Enter");
+    ASSERT_EQ(PAGE_GetID(), PAGEID_TGLEDIT);
+    EXPECT_EQ(gui_objs.u.toggleselect.scrollable.item_count, 0);
+    keys("Left Right Right Enter Down Up Enter");
+    EXPECT_EQ(elem_at(6)->extra[0], 4);
+    EXPECT_EQ(elem_at(6)->extra[1], 5);
+    keys("Exit");
+    EXPECT_EQ(PAGE_GetID(), PAGEID_MAINCFG);
+}
+
 // ------------------------------------------------------------- bad layouts
 // A layout record no file gives: unknown types, sources out of range,
 // elements off the screen, an element after the end of the list.

@@ -203,7 +203,7 @@ static int layout_handler(ModelRecord *m, const char *section, const char *name,
             return 1;
         }
         const char *page;
-        for (int i = 0; (page = MODEL_QuickPageName(i)) != nullptr; i++) {
+        for (int i = QUICKPAGE_FIRST; i <= QUICKPAGE_LAST && (page = MODEL_QuickPageName(i)); i++) {
             if (mapstrcasecmp(page, value) == 0) {
                 m->pagecfg2.quickpage[n] = (uint8_t)i;
                 return 1;

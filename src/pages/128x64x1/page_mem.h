@@ -14,13 +14,17 @@
 #include "pages/128x64x1/advanced/limit_editor.h"
 #include "pages/128x64x1/advanced/mixer_editor.h"
 #include "pages/128x64x1/advanced/mixer_list.h"
+#include "pages/128x64x1/chantest_page.h"
 #include "pages/128x64x1/language_page.h"
+#include "pages/128x64x1/layout_pages.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
 #include "pages/128x64x1/model_page.h"
 #include "pages/128x64x1/reorder_page.h"
+#include "pages/128x64x1/range_page.h"
 #include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/trim_pages.h"
 #include "pages/128x64x1/usb_page.h"
 
 struct gui_objects {
@@ -40,6 +44,13 @@ struct gui_objects {
         struct advcurve_obj advcurve;
         struct advlimit_obj advlimit;
         struct reorder_obj reorder;
+        struct mainconfig_obj mainconfig;
+        struct mainlayout_obj mainlayout;
+        struct toggleselect_obj toggleselect;
+        struct trim_obj trim;
+        struct trim2_obj trim2;
+        struct chantest_obj chantest;
+        struct range_obj range;
     } u;
 };
 extern struct gui_objects gui_objs;
@@ -52,6 +63,11 @@ struct page_memory {
         struct usb_page usb_page;
         struct mixer_page mixer_page;
         struct model_page model_page;
+        struct layout_page layout_page;
+        struct toggle_select_page toggle_select_page;
+        struct trim_page trim_page;
+        struct chantest_page chantest_page;
+        struct range_page range_page;
     } u;
     uint8_t modal_page;       // used by the main page
 };
@@ -64,3 +80,5 @@ void PAGE_ForgetDialog(void);
 void PAGE_ResetMenus(void);
 void PAGE_ResetSplash(void);
 void PAGE_ResetDialogs(void);
+void PAGE_ResetMainConfig(void);
+void PAGE_ResetTrims(void);

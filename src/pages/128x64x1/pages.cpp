@@ -119,6 +119,8 @@ void PAGE_Init(void)
     PAGE_ResetMenus();
     PAGE_ResetSplash();
     PAGE_ResetModelPage();
+    PAGE_ResetMainConfig();
+    PAGE_ResetTrims();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
     NOTIFY_Register(&page_handlers);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);
@@ -326,7 +328,7 @@ unsigned PAGE_QuickPage(uint32_t buttons, unsigned flags, void *data)
 
 int PAGE_IsValidQuickPage(int page)
 {
-    return page != PAGEID_SPLASH;
+    return page >= QUICK_FIRST && page <= QUICK_LAST;
 }
 
 const char *PAGE_GetName(int id)

@@ -12,17 +12,7 @@ void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
 void PAGE_TimerEvent(void) {}
 void PAGE_TelemconfigInit(int page) { (void)page; title_only(PAGEID_TELEMCFG); }
 void PAGE_TelemconfigEvent(void) {}
-void PAGE_TrimInit(int page) { (void)page; title_only(PAGEID_TRIM); }
-void PAGE_MainLayoutInit(int page) { (void)page; title_only(PAGEID_MAINCFG); }
 void PAGE_TxConfigureInit(int page) { (void)page; title_only(PAGEID_TXCFG); }
-void PAGE_ChantestInit(int page) { (void)page; title_only(PAGEID_CHANMON); }
-void PAGE_ChantestEvent(void) {}
-void PAGE_ChantestExit(void) {}
 void PAGE_TelemtestInit(int page) { (void)page; title_only(PAGEID_TELEMMON); }
 void PAGE_TelemtestEvent(void) {}
-void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
-void PAGE_RangeExit(void) {}
 void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
-void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
-void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }
-void PAGE_LayoutEditInit(int page) { (void)page; title_only(PAGEID_LAYOUT); }

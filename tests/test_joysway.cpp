@@ -11,6 +11,7 @@
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "target/common/emu/clock.h"
 
 using radio::Bytes;
 using a7105::packets;
@@ -233,6 +234,25 @@ TEST_F(Joysway, ChipThatNeverCalibratesLeavesTheTimerStopped)
               "ERROR: A7105 failed its set-up 5 times, Joysway stays stopped\n");
     EXPECT_FALSE(radio::timer_armed());
     EXPECT_EQ(radio::resets(A7105), 5);
+}
+
+// A calibration still running after 500 ms fails the attempt at once: no
+// standby strobe and no look at the calibration result before the next reset.
+TEST_F(Joysway, CalibrationThatNeverEndsFailsBeforeTheStandbyStrobe)
+{
+    radio::idle_answer(A7105, 0x01);   // A7105_02_CALC never clears
+    uint32_t t0 = CLOCK_getms();
+    testing::internal::CaptureStdout();
+    JOYSWAY_Cmds(PROTOCMD_INIT);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: A7105 failed its set-up 5 times, Joysway stays stopped\n");
+    EXPECT_FALSE(radio::timer_armed());
+    EXPECT_EQ(CLOCK_getms() - t0, 5u * 500);   // five attempts, 500 ms each
+    std::vector<Bytes> t = radio::bytes_of(radio::take());
+    EXPECT_EQ(radio::count(t, a7105::id_write(BIND_ID)), 5);
+    EXPECT_EQ(radio::count(t, {0xA0}), 0);          // A7105_STANDBY
+    EXPECT_EQ(radio::count(t, {0x40 | 0x22}), 0);   // A7105_22_IF_CALIB_I
+    EXPECT_EQ(radio::count(t, a7105::id_write(ID_123456)), 0);
 }
 
 TEST_F(Joysway, CommandAnswers)

@@ -47,9 +47,10 @@ static int calibrate(uint32_t chip_id, int read_first)
     A7105_WriteReg(A7105_02_CALC, 0x01);
     if (read_first)
         A7105_ReadReg(A7105_02_CALC);
-    int done = A7105_WaitCalibration();
+    if (!A7105_WaitCalibration())
+        return 0;
     A7105_Strobe(A7105_STANDBY);
-    if (!done || (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF))
+    if (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF)
         return 0;
     A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
     A7105_WriteReg(A7105_25_VCO_SBCAL_I, 0x09);

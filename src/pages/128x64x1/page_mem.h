@@ -10,11 +10,16 @@
 #include "gui/gui.h"
 #include "misc.h"
 #include "pages/128x64x1/about_page.h"
+#include "pages/128x64x1/calibrate_page.h"
 #include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/main_page.h"
 #include "pages/128x64x1/menus.h"
 #include "pages/128x64x1/mixer_page.h"
 #include "pages/128x64x1/splash_page.h"
+#include "pages/128x64x1/telemconfig_page.h"
+#include "pages/128x64x1/telemtest_page.h"
+#include "pages/128x64x1/timer_page.h"
+#include "pages/128x64x1/tx_configure_page.h"
 #include "pages/128x64x1/usb_page.h"
 
 struct gui_objects {
@@ -26,6 +31,11 @@ struct gui_objects {
         struct menu_obj menu;
         struct lang_obj lang;
         struct mainpage_obj mainpage;
+        struct timer_obj timer;
+        struct telemcfg_obj telemcfg;
+        struct telemtest_obj telemtest;
+        struct tx_obj tx;
+        struct calibrate_obj calibrate;
     } u;
 };
 extern struct gui_objects gui_objs;
@@ -37,6 +47,9 @@ struct page_memory {
         struct menu_page menu_page;
         struct usb_page usb_page;
         struct mixer_page mixer_page;
+        struct timer_page timer_page;
+        struct telemtest_page telemtest_page;
+        struct tx_configure_page tx_configure_page;
     } u;
     uint8_t modal_page;       // used by the main page
 };

@@ -39,6 +39,9 @@ void PAGE_Test(void);                  // ends a running range test (before savi
 uint8_t PAGE_SetModal(uint8_t flag);   // returns the old flag
 uint8_t PAGE_GetModal(void);
 void PAGE_SetActionCB(pageActionCB_t cb);
+// The callback every page starts with (Exit goes back, a long Exit to the
+// main page); a page's own callback hands on what it does not take.
+unsigned PAGE_DefaultActionCB(uint32_t buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scrollable, uint16_t *selected_slot);
 #define PAGE_ROWS GUI_MAX_SCROLLABLE_ROWS   // the rows a page's scrollable list shows
 void PAGE_SaveCurrentPos(void);

@@ -11,18 +11,11 @@ static void title_only(enum PageID id)
 void PAGE_ModelInit(int page) { (void)page; title_only(PAGEID_MODEL); }
 void PAGE_ModelEvent(void) {}
 void PAGE_MixerInit(int page) { (void)page; title_only(PAGEID_MIXER); }
-void PAGE_TimerInit(int page) { (void)page; title_only(PAGEID_TIMER); }
-void PAGE_TimerEvent(void) {}
-void PAGE_TelemconfigInit(int page) { (void)page; title_only(PAGEID_TELEMCFG); }
-void PAGE_TelemconfigEvent(void) {}
 void PAGE_TrimInit(int page) { (void)page; title_only(PAGEID_TRIM); }
 void PAGE_MainLayoutInit(int page) { (void)page; title_only(PAGEID_MAINCFG); }
-void PAGE_TxConfigureInit(int page) { (void)page; title_only(PAGEID_TXCFG); }
 void PAGE_ChantestInit(int page) { (void)page; title_only(PAGEID_CHANMON); }
 void PAGE_ChantestEvent(void) {}
 void PAGE_ChantestExit(void) {}
-void PAGE_TelemtestInit(int page) { (void)page; title_only(PAGEID_TELEMMON); }
-void PAGE_TelemtestEvent(void) {}
 void PAGE_RangeInit(int page) { (void)page; title_only(PAGEID_RANGE); }
 void PAGE_RangeExit(void) {}
 void PAGE_EditLimitsInit(int page) { (void)page; title_only(PAGEID_EDITLIMIT); }
@@ -31,7 +24,6 @@ void PAGE_MixTemplateEvent(void) {}
 void PAGE_EditCurvesInit(int page) { (void)page; title_only(PAGEID_EDITCURVE); }
 void PAGE_LoadSaveInit(int page) { (void)page; title_only(PAGEID_LOADSAVE); }
 void PAGE_ReorderInit(int page) { (void)page; title_only(PAGEID_REORDER); }
-void PAGE_CalibInit(int page) { (void)page; title_only(PAGEID_CALIB); }
 void PAGE_TrimEditInit(int page) { (void)page; title_only(PAGEID_TRIMEDIT); }
 void PAGE_ToggleEditInit(int page) { (void)page; title_only(PAGEID_TGLEDIT); }
 void PAGE_ModelProtoInit(int page) { (void)page; title_only(PAGEID_PROTOCFG); }

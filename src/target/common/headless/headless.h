@@ -20,6 +20,10 @@ extern void (*HEADLESS_StepHook)(void);
 // Reads and checks the whole script (path "-": standard input). An unknown
 // line is printed with its number; the result is then 0, else 1.
 int HEADLESS_LoadScript(const char *path);
+// 1 when the loaded script sets telemetry values ("telemetry NAME VALUE"):
+// it then stands in for the receiver, and the program leaves the desktop's
+// made-up receiver frames off.
+int HEADLESS_ScriptDrivesTelemetry(void);
 // The script's lines that come due now; at its end the program exits with
 // status 0 without saving.
 void HEADLESS_RunDue(void);

@@ -20,6 +20,7 @@
 #include "target/common/emu/spi.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include "target/common/headless/headless.h"
+#include "telemetry.h"
 
 #define PRESS_DEFAULT_MS 100
 #define PRESS_AFTER_MS 100
@@ -27,13 +28,15 @@
 #define SCRIPT_MAX_NUMBER 100000000UL
 
 enum Op { OP_WAIT, OP_PRESS, OP_HOLD, OP_RELEASE, OP_KEY, OP_SCREEN_PBM, OP_SCREEN_PNG,
-          OP_CHANNELS, OP_TRACE, OP_POWER };
+          OP_CHANNELS, OP_TRACE, OP_POWER, OP_TELEMETRY };
 
 struct Line {
     Op op;
     unsigned long n;     // ms, or a count
     int arg;             // button bit or key code
-    std::string path;
+    std::string path;    // a file, or a telemetry value's name
+    int64_t value;       // a telemetry value
+    int number;          // the line's number in the script
 };
 
 static std::vector<Line> script;
@@ -44,6 +47,7 @@ static uint32_t due_ms;
 static int release_bit = -1; // a press waiting for its release
 static uint8_t ending;       // script done, power-off path still running
 static FILE *trace_fh;
+static uint8_t drives_telemetry;   // the script has telemetry lines
 
 // ------------------------------------------------------------ parsing
 // A button by its name as the firmware prints it; its bit of the button mask.
@@ -64,6 +68,79 @@ static int parse_number(const std::string &s, unsigned long *out)
             return 0;
     *out = strtoul(s.c_str(), nullptr, 10);
     return *out <= SCRIPT_MAX_NUMBER;
+}
+
+// A whole number with an optional minus sign, at most ten digits.
+static int parse_signed(const std::string &s, int64_t *out)
+{
+    size_t digits = s.size() - (s[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 10)
+        return 0;
+    for (size_t i = s.size() - digits; i < s.size(); i++)
+        if (!isdigit((unsigned char)s[i]))
+            return 0;
+    *out = strtoll(s.c_str(), nullptr, 10);
+    return 1;
+}
+
+// ------------------------------------------------------------ telemetry
+// The value identifier the telemetry store names name (its short name, in
+// any case) in the current family, GPS values included; 0 if none.
+static int telemetry_id(const std::string &name)
+{
+    char buf[TELEM_STR_LEN];
+    int n = TELEMETRY_GetNumTelemSrc();
+    for (int id = 1; id <= n; id++)
+        if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), name.c_str()) == 0)
+            return id;
+    for (int id = TELEM_GPS_LAT; id <= TELEM_GPS_HEADING; id++)
+        if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), name.c_str()) == 0)
+            return id;
+    return 0;
+}
+
+// Before start-up the protocol, and so the family, is not known yet: a name
+// of any family passes, the line then finds it in the family of the model.
+static int known_telemetry(const std::string &name)
+{
+    static const int families[] = {TELEM_FRSKY, TELEM_VUZE, TELEM_DSM};
+    uint16_t caps = Telemetry.capabilities;
+    int found = 0;
+    for (int type : families) {
+        TELEMETRY_SetType(type);
+        if (telemetry_id(name))
+            found = 1;
+    }
+    Telemetry.capabilities = caps;
+    return found;
+}
+
+// Whether value fits the field the value identifier is stored in.
+static int telemetry_fits(int id, int64_t value)
+{
+    switch (id) {
+    case TELEM_GPS_SPEED:
+    case TELEM_GPS_TIME: return value >= 0 && value <= (int64_t)UINT32_MAX;
+    case TELEM_GPS_HEADING: return value >= 0 && value <= UINT16_MAX;
+    case TELEM_GPS_SATCOUNT: return value >= 0 && value <= UINT8_MAX;
+    default: return value >= INT32_MIN && value <= INT32_MAX;
+    }
+}
+
+// Stores the value as a frame of the protocol would, and marks it fresh.
+static void set_telemetry(int id, int64_t value)
+{
+    switch (id) {
+    case TELEM_GPS_LAT: Telemetry.gps.latitude = (int32_t)value; break;
+    case TELEM_GPS_LONG: Telemetry.gps.longitude = (int32_t)value; break;
+    case TELEM_GPS_ALT: Telemetry.gps.altitude = (int32_t)value; break;
+    case TELEM_GPS_SPEED: Telemetry.gps.velocity = (uint32_t)value; break;
+    case TELEM_GPS_TIME: Telemetry.gps.time = (uint32_t)value; break;
+    case TELEM_GPS_HEADING: Telemetry.gps.heading = (uint16_t)value; break;
+    case TELEM_GPS_SATCOUNT: Telemetry.gps.satcount = (uint8_t)value; break;
+    default: Telemetry.value[id] = (int32_t)value; break;
+    }
+    TELEMETRY_SetUpdated(id);
 }
 
 static std::string absolute(const std::string &path)
@@ -135,6 +212,23 @@ static int parse_line(const std::vector<std::string> &w, Line *line)
         line->op = OP_POWER;
         return 1;
     }
+    if (cmd == "telemetry" && argc >= 2) {
+        // Some names hold blanks ("g -> X"): the words up to the value.
+        line->op = OP_TELEMETRY;
+        line->path = w[1];
+        for (size_t i = 2; i < argc; i++)
+            line->path += " " + w[i];
+        if (!parse_signed(w[argc], &line->value) || !known_telemetry(line->path))
+            return 0;
+        // The GPS names are the same in every family, and so is their field.
+        int gps_id = 0;
+        for (int id = TELEM_GPS_LAT; id <= TELEM_GPS_HEADING && !gps_id; id++) {
+            char buf[TELEM_STR_LEN];
+            if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), line->path.c_str()) == 0)
+                gps_id = id;
+        }
+        return telemetry_fits(gps_id, line->value);
+    }
     return 0;
 }
 
@@ -154,6 +248,11 @@ static std::vector<std::string> split(const std::string &text)
     return words;
 }
 
+int HEADLESS_ScriptDrivesTelemetry(void)
+{
+    return drives_telemetry;
+}
+
 int HEADLESS_LoadScript(const char *path)
 {
     FILE *fh = strcmp(path, "-") == 0 ? stdin : fopen(path, "r");
@@ -162,6 +261,7 @@ int HEADLESS_LoadScript(const char *path)
         return 0;
     }
     script.clear();
+    drives_telemetry = 0;
     std::string text;
     int number = 0;
     int ok = 1;
@@ -179,12 +279,15 @@ int HEADLESS_LoadScript(const char *path)
         std::vector<std::string> words = split(text);
         if (!words.empty() && words[0][0] != '#') {
             Line line;
+            line.number = number;
             if (!parse_line(words, &line)) {
                 tfp_printf("Script line %d: unknown line: %s\n", number, text.c_str());
                 ok = 0;
                 break;
             }
             script.push_back(line);
+            if (line.op == OP_TELEMETRY)
+                drives_telemetry = 1;
         }
         text.clear();
         if (c == EOF)
@@ -270,11 +373,22 @@ static void print_channels(void)
     tfp_printf("%s\n", text);
 }
 
-[[noreturn]] static void finish(void)
+[[noreturn]] static void finish(int status)
 {
     CLOCK_Stop();
     trace_close();
-    exit(0);
+    exit(status);
+}
+
+static void run_telemetry(const Line &line)
+{
+    int id = telemetry_id(line.path);
+    if (!id) {
+        tfp_printf("Script line %d: no telemetry value %s for this model's protocol\n",
+                   line.number, line.path.c_str());
+        finish(2);
+    }
+    set_telemetry(id, line.value);
 }
 
 static void run_line(const Line &line, uint32_t now)
@@ -313,6 +427,9 @@ static void run_line(const Line &line, uint32_t now)
     case OP_POWER:
         gui.powerdown = 1;
         break;
+    case OP_TELEMETRY:
+        run_telemetry(line);
+        break;
     }
 }
 
@@ -324,7 +441,7 @@ void HEADLESS_RunDue(void)
     uint32_t now = CLOCK_getms();
     while ((int32_t)(now - due_ms) >= 0) {
         if (ending)
-            finish();   // the power-off path did not end the program
+            finish(0);   // the power-off path did not end the program
         if (release_bit >= 0) {
             gui.buttons &= ~(1u << release_bit);
             release_bit = -1;
@@ -333,7 +450,7 @@ void HEADLESS_RunDue(void)
         }
         if (next_line == script.size()) {
             if (!gui.powerdown)
-                finish();
+                finish(0);
             ending = 1;   // let the firmware save and play its shutdown tune
             due_ms = now + POWER_GRACE_MS;
             continue;

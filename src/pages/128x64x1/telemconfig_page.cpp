@@ -114,6 +114,13 @@ static const char *limit_cb(guiObject_t *obj, int dir, void *data)
         large = 100;
     }
     v = GUI_TextSelectHelper(v, min, max, dir, small, large, nullptr);
+    // The step grid need not hold the minimum (VUZE RPM: 120 with steps of
+    // 50): rounding must not take the threshold below it, or each redraw
+    // would move it between 100 and 120.
+    if (v < min)
+        v = min;
+    else if (v > max)
+        v = max;
     Model.telem_alarm_val[i] = v;
     return TELEMETRY_GetValueStrByValue(tempstring, id, v);
 }

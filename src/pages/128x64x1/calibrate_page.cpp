@@ -33,7 +33,7 @@
 
 uint8_t calibrate_state;
 static buttonAction_t calibrate_action;
-static uint32_t pressed_here;   // buttons whose press this page took
+static uint32_t held_at_start;  // buttons already held when the page opened
 
 static void show_text(const char *text)
 {
@@ -79,20 +79,18 @@ static void enter_released(void)
     }
 }
 
-// Asked before every other handler. A release counts only when this page
-// took its press: a button held when the calibration began, or a release
-// the button layer hands on late, never moves it on.
+// Asked before every other handler. The release of a button that was
+// already held when the calibration began does not move it on: that press
+// belongs to the page below.
 static unsigned calibrate_cb(uint32_t buttons, unsigned flags, void *data)
 {
     (void)data;
-    if (flags & BUTTON_PRESS)
-        pressed_here |= buttons;
     if (flags & (BUTTON_PRESS | BUTTON_LONGPRESS))
         return 1;
     if (!(flags & BUTTON_RELEASE))
         return 0;
-    uint32_t mine = buttons & pressed_here;
-    pressed_here &= ~buttons;
+    uint32_t mine = buttons & ~held_at_start;
+    held_at_start &= ~buttons;
     if (mine & CHAN_ButtonMask(BUT_EXIT)) {
         calibrate_state = calibrate_state == CALIB_DONE ? CALIB_KEEP : CALIB_RESTORE;
         return 1;
@@ -126,7 +124,7 @@ void PAGE_CalibInit(int page)
     (void)page;
     PROTOCOL_DeInit();
     calibrate_state = CALIB_CENTRE;
-    pressed_here = 0;
+    held_at_start = ScanButtons();
     BUTTON_RegisterCallback(&calibrate_action, ALL_BUTTONS, CALIB_FLAGS, calibrate_cb, nullptr);
     strlcpy(tempstring, _tr("Center all \nsticks and knobs\nthen press ENT"), TEMPSTRING_SIZE);
     GUI_CreateLabelBox(&OBJ.msg, 1, 0, 0, 0, &DEFAULT_FONT, nullptr, nullptr, tempstring);

@@ -5,6 +5,7 @@
 // refreshed on both its screens; nothing may overrun or misbehave.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -24,7 +25,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    char dir[] = "/tmp/fuzz_setup_pagesXXXXXX";
+    static char dir[4096];
+    const char *base = getenv("TMPDIR");
+    snprintf(dir, sizeof(dir), "%s/fuzz_setup_pagesXXXXXX", base && *base ? base : P_tmpdir);
     if (!mkdtemp(dir) || chdir(dir) != 0)
         abort();
     CONFIG_ReadDisplay();   // no theme file: the defaults

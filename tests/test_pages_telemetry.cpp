@@ -270,6 +270,42 @@ TEST_F(Pages, AlarmsFromTheModelFileWithValuesOutOfRangeOpenClamped)
     EXPECT_EQ(SelectText(&CFG.gtlt[1]), "<=");
 }
 
+// ------------------------------------------------------ monitor navigation
+struct MonNav {
+    const char *keys;
+    const char *screen;   // the first header word: "Temp" on VUZE's own, "GPS"
+    int row;              // the first row shown
+    PageID page;
+};
+class TelemmonNav : public Pages, public ::testing::WithParamInterface<MonNav> {};
+
+TEST_P(TelemmonNav, KeyLeadsTo)
+{
+    BootToMain();
+    open(TELEMMON_KEYS, PAGEID_TELEMMON);
+    keys(GetParam().keys);
+    EXPECT_EQ(PAGE_GetID(), GetParam().page);
+    if (GetParam().page == PAGEID_TELEMMON) {
+        EXPECT_EQ(LabelText(&MON.header[0]), GetParam().screen) << GetParam().keys;
+        EXPECT_EQ(GUI_ScrollableCurrentRow(&MON.scrollable), GetParam().row) << GetParam().keys;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TelemmonNav, ::testing::Values(
+    MonNav{"", "Temp", 0, PAGEID_TELEMMON},
+    MonNav{"Left", "Temp", 0, PAGEID_TELEMMON},
+    MonNav{"Down", "Temp", 0, PAGEID_TELEMMON},     // all four rows shown already
+    MonNav{"Enter", "Temp", 0, PAGEID_TELEMMON},
+    MonNav{"Right", "GPS", 0, PAGEID_TELEMMON},
+    MonNav{"Right Right", "GPS", 0, PAGEID_TELEMMON},
+    MonNav{"Right Left", "Temp", 0, PAGEID_TELEMMON},
+    MonNav{"Right Down", "GPS", 1, PAGEID_TELEMMON},
+    MonNav{"Right Down Down Down", "GPS", 2, PAGEID_TELEMMON},
+    MonNav{"Right Down Up", "GPS", 0, PAGEID_TELEMMON},
+    MonNav{"Right LongRight", "GPS", 0, PAGEID_TELEMMON},
+    MonNav{"Exit", "", 0, PAGEID_TXMENU},
+    MonNav{"Right LongExit", "", 0, PAGEID_MAIN}));
+
 // -------------------------------------------------------------- monitor
 void vuze_values()
 {

@@ -484,6 +484,36 @@ INSTANTIATE_TEST_SUITE_P(States, CalibrationRestore,
     ::testing::Values(Restore{"FirstMessage", 0}, Restore{"Recording", 1}),
     [](const ::testing::TestParamInfo<Restore> &i) { return std::string(i.param.name); });
 
+// Which buttons end the calibration, and how: the four buttons named are
+// pressed one after another.
+struct CalibKeys {
+    const char *name;
+    std::vector<int> presses;
+    bool kept;
+};
+class CalibrationKeys : public Calibration, public ::testing::WithParamInterface<CalibKeys> {};
+
+TEST_P(CalibrationKeys, EndTheCalibrationKeepingOrRestoring)
+{
+    BootToMain(with_tx("[calibrate1]\n  max=9000\n  min=-9000\n  zero=100\n"));
+    for (int key : GetParam().presses)
+        add_press(key);
+    Run();
+    EXPECT_EQ(PAGE_GetID(), PAGEID_TXCFG);
+    EXPECT_EQ(SelectedRow(), ROW_STICKS);
+    EXPECT_EQ(Transmitter.calibration[0].max == 9000, !GetParam().kept);
+}
+
+const int L = KEY_LEFT, R = KEY_RIGHT, U = KEY_UP, D = KEY_DOWN, E = KEY_RETURN, X = KEY_ESCAPE;
+INSTANTIATE_TEST_SUITE_P(Presses, CalibrationKeys, ::testing::Values(
+    CalibKeys{"Exit", {X}, false},
+    CalibKeys{"EnterExit", {E, X}, false},
+    CalibKeys{"EnterEnterExit", {E, E, X}, true},
+    CalibKeys{"EnterEnterEnter", {E, E, E}, true},
+    CalibKeys{"OthersDoNothing", {L, R, U, D, X}, false},
+    CalibKeys{"OthersBetween", {E, L, D, E, U, R, E}, true}),
+    [](const ::testing::TestParamInfo<CalibKeys> &i) { return std::string(i.param.name); });
+
 // The Enter that opened the calibration does not start it; a button held
 // when it ends does nothing on the page below; trims stay where they were.
 TEST_F(Calibration, NoPressActsTwiceOrOnThePageBelow)

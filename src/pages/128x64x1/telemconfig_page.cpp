@@ -6,7 +6,6 @@
 #include <stdint.h>
 
 #include "config/display.h"
-#include "config/language.h"
 #include "config/model_record.h"
 #include "misc.h"
 #include "music.h"

@@ -10,10 +10,10 @@
 #include "config/language.h"
 #include "config/model_record.h"
 #include "inputs.h"
+#include "misc.h"
 #include "mixer_standard.h"
 #include "pages/128x64x1/page_mem.h"
 #include "screen/128x64x1/lcd.h"
-#include "target/common/filesystems/tfp_printf.h"
 #include "timer.h"
 
 #define OBJ (gui_objs.u.timer)

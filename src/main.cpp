@@ -40,6 +40,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);
         return 2;
     }
-    SPI_Responder = desktop_receivers;
+    // No receiver on the desktop: make its frames up, unless a script sets
+    // the telemetry values itself.
+    if (!HEADLESS_ScriptDrivesTelemetry())
+        SPI_Responder = desktop_receivers;
     MAIN_Run();
 }

@@ -107,6 +107,26 @@ TEST_F(TxFile, ReadsEveryKeyAndRoundTrips)
     EXPECT_NE(written.find("temp=farenheit\nlength=feet\n"), std::string::npos);
 }
 
+// The desktop's raw stick readings run -10000..10000: the calibration keeps
+// them signed, writes them as they are and reads the same numbers back.
+TEST_F(TxFile, SignedCalibrationIsWrittenAndReadBackUnwrapped)
+{
+    LoadTx();
+    Transmitter.calibration[0] = {10000, -10000, 0};
+    Transmitter.calibration[3] = {-2000, -8000, -4000};
+    EXPECT_EQ(SaveTx(), 1);
+    std::string written = ReadFile("tx.ini");
+    EXPECT_NE(written.find("[calibrate1]\n  max=10000\n  min=-10000\n  zero=0\n"),
+              std::string::npos) << written;
+    EXPECT_NE(written.find("[calibrate4]\n  max=-2000\n  min=-8000\n  zero=-4000\n"),
+              std::string::npos) << written;
+    LoadTx();
+    EXPECT_EQ(Transmitter.calibration[0].min, -10000);
+    EXPECT_EQ(Transmitter.calibration[3].zero, -4000);
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_EQ(ReadFile("tx.ini"), written);
+}
+
 struct TxDiag {
     const char *section, *key, *value, *message;
     int result;

@@ -95,9 +95,10 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
         if (n == 0)
             return r;
         StickCalibration *c = &t->calibration[n - 1];
-        if (strcasecmp(name, "max") == 0) { c->max = (uint16_t)v; return 1; }
-        if (strcasecmp(name, "min") == 0) { c->min = (uint16_t)v; return 1; }
-        if (strcasecmp(name, "zero") == 0) { c->zero = (uint16_t)v; return 1; }
+        // Signed 16-bit readings, as the calibration stores them.
+        if (strcasecmp(name, "max") == 0) { c->max = (int16_t)v; return 1; }
+        if (strcasecmp(name, "min") == 0) { c->min = (int16_t)v; return 1; }
+        if (strcasecmp(name, "zero") == 0) { c->zero = (int16_t)v; return 1; }
     }
     if (strcasecmp(section, "autodimmer") == 0) {
         if (strcasecmp(name, "timer") == 0) { t->auto_dimmer.timer = (uint32_t)v; return 1; }

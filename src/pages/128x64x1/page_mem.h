@@ -15,6 +15,7 @@
 #include "pages/128x64x1/advanced/mixer_editor.h"
 #include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/chantest_page.h"
+#include "pages/128x64x1/calibrate_page.h"
 #include "pages/128x64x1/language_page.h"
 #include "pages/128x64x1/layout_pages.h"
 #include "pages/128x64x1/main_page.h"
@@ -25,6 +26,10 @@
 #include "pages/128x64x1/range_page.h"
 #include "pages/128x64x1/splash_page.h"
 #include "pages/128x64x1/trim_pages.h"
+#include "pages/128x64x1/telemconfig_page.h"
+#include "pages/128x64x1/telemtest_page.h"
+#include "pages/128x64x1/timer_page.h"
+#include "pages/128x64x1/tx_configure_page.h"
 #include "pages/128x64x1/usb_page.h"
 
 struct gui_objects {
@@ -51,6 +56,11 @@ struct gui_objects {
         struct trim2_obj trim2;
         struct chantest_obj chantest;
         struct range_obj range;
+        struct timer_obj timer;
+        struct telemcfg_obj telemcfg;
+        struct telemtest_obj telemtest;
+        struct tx_obj tx;
+        struct calibrate_obj calibrate;
     } u;
 };
 extern struct gui_objects gui_objs;
@@ -68,6 +78,9 @@ struct page_memory {
         struct trim_page trim_page;
         struct chantest_page chantest_page;
         struct range_page range_page;
+        struct timer_page timer_page;
+        struct telemtest_page telemtest_page;
+        struct tx_configure_page tx_configure_page;
     } u;
     uint8_t modal_page;       // used by the main page
 };

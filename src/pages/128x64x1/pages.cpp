@@ -121,6 +121,10 @@ void PAGE_Init(void)
     PAGE_ResetModelPage();
     PAGE_ResetMainConfig();
     PAGE_ResetTrims();
+    PAGE_ResetTimerPage();
+    PAGE_ResetTelemconfigPage();
+    PAGE_ResetTelemtestPage();
+    PAGE_ResetTxConfigPage();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
     NOTIFY_Register(&page_handlers);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);

@@ -24,7 +24,7 @@
 #define BUTTON2_Y 0
 #define BUTTON2_WIDTH 57
 
-static const char *const item_names[ITEM_LAST] = {
+static const char *const item_names[TRIMITEM_LAST] = {
     "Input", "Trim Step", "Trim -", "Trim +", "Switch",
 };
 static char src_text[INPUT_NAME_LEN];
@@ -47,16 +47,16 @@ static const char *value_cb(guiObject_t *obj, int dir, void *data)
     (void)obj;
     Trim *t = &TP.trim;
     switch ((int)(intptr_t)data) {
-    case ITEM_INPUT:
+    case TRIMITEM_INPUT:
         if (dir)
             t->src = (uint8_t)INPUT_SelectSource(t->src, dir, nullptr);
         return INPUT_SourceName(src_text, (unsigned)MIXER_MapChannel(t->src));
-    case ITEM_TRIMSTEP:
+    case TRIMITEM_TRIMSTEP:
         return PAGE_TrimStepSelect(&t->step, dir);
-    case ITEM_TRIMNEG:
+    case TRIMITEM_TRIMNEG:
         t->neg = step_button(t->neg, dir);
         return INPUT_ButtonName(t->neg);
-    case ITEM_TRIMPOS:
+    case TRIMITEM_TRIMPOS:
         t->pos = step_button(t->pos, dir);
         return INPUT_ButtonName(t->pos);
     default:
@@ -73,9 +73,9 @@ static const char *input_cb(guiObject_t *obj, int src, int value, void *data)
     (void)value;
     Trim *t = &TP.trim;
     int item = (int)(intptr_t)data;
-    if (item == ITEM_INPUT)
+    if (item == TRIMITEM_INPUT)
         t->src = (uint8_t)INPUT_SelectInput(t->src, (unsigned)MIXER_MapChannel(src), nullptr);
-    else if (item == ITEM_TRIMSWITCH)
+    else if (item == TRIMITEM_TRIMSWITCH)
         t->sw = (uint8_t)INPUT_SelectInput(t->sw, (unsigned)src, nullptr);
     return value_cb(obj, 0, data);
 }
@@ -83,13 +83,13 @@ static const char *input_cb(guiObject_t *obj, int src, int value, void *data)
 static int row_cb(int absrow, int relrow, int y, void *data)
 {
     (void)data;
-    if (relrow < 0 || relrow >= PAGE_ROWS || absrow >= ITEM_LAST)
+    if (relrow < 0 || relrow >= PAGE_ROWS || absrow >= TRIMITEM_LAST)
         return 0;
     uint16_t lh = Display.metrics.line_height;
     void *item = (void *)(intptr_t)absrow;
     GUI_CreateLabelBox(&OBJ.label[relrow], LABEL2_X, y, LABEL2_WIDTH, lh, &LABEL_FONT, nullptr,
                        nullptr, _tr(item_names[absrow]));
-    int follows_input = absrow == ITEM_INPUT || absrow == ITEM_TRIMSWITCH;
+    int follows_input = absrow == TRIMITEM_INPUT || absrow == TRIMITEM_TRIMSWITCH;
     GUI_CreateTextSourcePlate(&OBJ.value[relrow], TEXTSEL2_X, y, TEXTSEL2_WIDTH, lh,
                               &TEXTSEL_FONT, nullptr, value_cb, follows_input ? input_cb : nullptr,
                               item);
@@ -117,6 +117,6 @@ void PAGE_TrimEditInit(int page)
     GUI_CreateButtonPlateText(&OBJ.save, BUTTON2_X, BUTTON2_Y, BUTTON2_WIDTH, lh, &BUTTON_FONT,
                               nullptr, save_cb, _tr("Save"));
     GUI_CreateScrollable(&OBJ.scrollable, 0, hh, LCD_WIDTH, LCD_HEIGHT - hh,
-                         Display.metrics.line_space, ITEM_LAST, row_cb, nullptr, nullptr, nullptr);
+                         Display.metrics.line_space, TRIMITEM_LAST, row_cb, nullptr, nullptr, nullptr);
     GUI_SetSelected(&OBJ.value[0].header);
 }

@@ -22,6 +22,10 @@ extern void (*HEADLESS_StepHook)(void);
 // be read with its name; the result is then 0, else 1. Lines after the first
 // `power` never run: one line says so.
 int HEADLESS_LoadScript(const char *path);
+// 1 when the loaded script sets telemetry values ("telemetry NAME VALUE"):
+// it then stands in for the receiver, and the program leaves the desktop's
+// made-up receiver frames off.
+int HEADLESS_ScriptDrivesTelemetry(void);
 // The script's lines that come due now; at its end the program exits with
 // status 0 without saving. A screen or trace file that cannot be written ends
 // the run at once with status 3 and a line naming it.

@@ -20,6 +20,7 @@
 #include "target/common/emu/spi.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include "target/common/headless/headless.h"
+#include "telemetry.h"
 
 #define PRESS_DEFAULT_MS 100
 #define PRESS_AFTER_MS 100
@@ -28,13 +29,15 @@
 #define STATUS_WRITE_FAILED 3   // a screen or trace file could not be written
 
 enum Op { OP_WAIT, OP_PRESS, OP_HOLD, OP_RELEASE, OP_KEY, OP_SCREEN_PBM, OP_SCREEN_PNG,
-          OP_CHANNELS, OP_TRACE, OP_POWER };
+          OP_CHANNELS, OP_TRACE, OP_POWER, OP_TELEMETRY };
 
 struct Line {
     Op op;
     unsigned long n;     // ms, or a count
     int arg;             // button bit or key code
-    std::string path;
+    std::string path;    // a file, or a telemetry value's name
+    int64_t value;       // a telemetry value
+    int number;          // the line's number in the script
 };
 
 static std::vector<Line> script;
@@ -47,6 +50,7 @@ static uint8_t ending;       // script done, power-off path still running
 static FILE *trace_fh;
 static int trace_errno;      // a trace write failed (in the tick): the run ends
 static std::string why;      // why the line being read makes no sense
+static uint8_t drives_telemetry;   // the script has telemetry lines
 
 // ------------------------------------------------------------ parsing
 // A button by its name as the firmware prints it; its bit of the button mask.
@@ -79,6 +83,79 @@ static int parse_number(const std::string &s, unsigned long *out)
         return 1;
     why = "'" + s + "' is not a number from 0 to " + std::to_string(SCRIPT_MAX_NUMBER);
     return 0;
+}
+
+// A whole number with an optional minus sign, at most ten digits.
+static int parse_signed(const std::string &s, int64_t *out)
+{
+    size_t digits = s.size() - (s[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 10)
+        return 0;
+    for (size_t i = s.size() - digits; i < s.size(); i++)
+        if (!isdigit((unsigned char)s[i]))
+            return 0;
+    *out = strtoll(s.c_str(), nullptr, 10);
+    return 1;
+}
+
+// ------------------------------------------------------------ telemetry
+// The value identifier the telemetry store names name (its short name, in
+// any case) in the current family, GPS values included; 0 if none.
+static int telemetry_id(const std::string &name)
+{
+    char buf[TELEM_STR_LEN];
+    int n = TELEMETRY_GetNumTelemSrc();
+    for (int id = 1; id <= n; id++)
+        if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), name.c_str()) == 0)
+            return id;
+    for (int id = TELEM_GPS_LAT; id <= TELEM_GPS_HEADING; id++)
+        if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), name.c_str()) == 0)
+            return id;
+    return 0;
+}
+
+// Before start-up the protocol, and so the family, is not known yet: a name
+// of any family passes, the line then finds it in the family of the model.
+static int known_telemetry(const std::string &name)
+{
+    static const int families[] = {TELEM_FRSKY, TELEM_VUZE, TELEM_DSM};
+    uint16_t caps = Telemetry.capabilities;
+    int found = 0;
+    for (int type : families) {
+        TELEMETRY_SetType(type);
+        if (telemetry_id(name))
+            found = 1;
+    }
+    Telemetry.capabilities = caps;
+    return found;
+}
+
+// Whether value fits the field the value identifier is stored in.
+static int telemetry_fits(int id, int64_t value)
+{
+    switch (id) {
+    case TELEM_GPS_SPEED:
+    case TELEM_GPS_TIME: return value >= 0 && value <= (int64_t)UINT32_MAX;
+    case TELEM_GPS_HEADING: return value >= 0 && value <= UINT16_MAX;
+    case TELEM_GPS_SATCOUNT: return value >= 0 && value <= UINT8_MAX;
+    default: return value >= INT32_MIN && value <= INT32_MAX;
+    }
+}
+
+// Stores the value as a frame of the protocol would, and marks it fresh.
+static void set_telemetry(int id, int64_t value)
+{
+    switch (id) {
+    case TELEM_GPS_LAT: Telemetry.gps.latitude = (int32_t)value; break;
+    case TELEM_GPS_LONG: Telemetry.gps.longitude = (int32_t)value; break;
+    case TELEM_GPS_ALT: Telemetry.gps.altitude = (int32_t)value; break;
+    case TELEM_GPS_SPEED: Telemetry.gps.velocity = (uint32_t)value; break;
+    case TELEM_GPS_TIME: Telemetry.gps.time = (uint32_t)value; break;
+    case TELEM_GPS_HEADING: Telemetry.gps.heading = (uint16_t)value; break;
+    case TELEM_GPS_SATCOUNT: Telemetry.gps.satcount = (uint8_t)value; break;
+    default: Telemetry.value[id] = (int32_t)value; break;
+    }
+    TELEMETRY_SetUpdated(id);
 }
 
 static std::string absolute(const std::string &path)
@@ -154,6 +231,33 @@ static int parse_line(const std::vector<std::string> &w, Line *line)
         line->op = OP_POWER;
         return 1;
     }
+    if (cmd == "telemetry" && argc >= 2) {
+        // Some names hold blanks ("g -> X"): the words up to the value.
+        line->op = OP_TELEMETRY;
+        line->path = w[1];
+        for (size_t i = 2; i < argc; i++)
+            line->path += " " + w[i];
+        if (!parse_signed(w[argc], &line->value)) {
+            why = "'" + w[argc] + "' is not a whole number";
+            return 0;
+        }
+        if (!known_telemetry(line->path)) {
+            why = "'" + line->path + "' is no short name of the telemetry store";
+            return 0;
+        }
+        // The GPS names are the same in every family, and so is their field.
+        int gps_id = 0;
+        for (int id = TELEM_GPS_LAT; id <= TELEM_GPS_HEADING && !gps_id; id++) {
+            char buf[TELEM_STR_LEN];
+            if (strcasecmp(TELEMETRY_ShortName(buf, (unsigned)id), line->path.c_str()) == 0)
+                gps_id = id;
+        }
+        if (!telemetry_fits(gps_id, line->value)) {
+            why = "'" + w[argc] + "' does not fit the value's field";
+            return 0;
+        }
+        return 1;
+    }
     return 0;
 }
 
@@ -173,6 +277,7 @@ static const struct Usage usages[] = {
     {"channels", 0, 0, "channels"},
     {"trace-spi", 1, 1, "trace-spi FILE (a file name without spaces)"},
     {"power", 0, 0, "power"},
+    {"telemetry", 2, 8, "telemetry NAME VALUE (NAME a short name of the telemetry store)"},
 };
 
 static std::string shape_error(const std::vector<std::string> &w)
@@ -209,6 +314,11 @@ static std::vector<std::string> split(const std::string &text)
     return words;
 }
 
+int HEADLESS_ScriptDrivesTelemetry(void)
+{
+    return drives_telemetry;
+}
+
 int HEADLESS_LoadScript(const char *path)
 {
     FILE *fh = strcmp(path, "-") == 0 ? stdin : fopen(path, "r");
@@ -217,6 +327,7 @@ int HEADLESS_LoadScript(const char *path)
         return 0;
     }
     script.clear();
+    drives_telemetry = 0;
     std::string text;
     int number = 0;
     int ok = 1;
@@ -241,6 +352,7 @@ int HEADLESS_LoadScript(const char *path)
         if (!words.empty() && words[0][0] != '#') {
             Line line;
             why.clear();
+            line.number = number;
             if (!parse_line(words, &line)) {
                 if (why.empty())
                     why = shape_error(words);
@@ -256,6 +368,8 @@ int HEADLESS_LoadScript(const char *path)
                 power_line = number;
             }
             script.push_back(line);
+            if (line.op == OP_TELEMETRY)
+                drives_telemetry = 1;
         }
         text.clear();
         if (c == EOF)
@@ -368,12 +482,23 @@ static void print_channels(void)
     tfp_printf("%s\n", text);
 }
 
-[[noreturn]] static void finish(void)
+[[noreturn]] static void finish(int status)
 {
     CLOCK_Stop();
     if (!trace_close())
         trace_failed(errno ? errno : EIO);
-    exit(0);
+    exit(status);
+}
+
+static void run_telemetry(const Line &line)
+{
+    int id = telemetry_id(line.path);
+    if (!id) {
+        tfp_printf("Script line %d: no telemetry value %s for this model's protocol\n",
+                   line.number, line.path.c_str());
+        finish(2);
+    }
+    set_telemetry(id, line.value);
 }
 
 static void run_line(const Line &line, uint32_t now)
@@ -415,6 +540,9 @@ static void run_line(const Line &line, uint32_t now)
         gui.powerdown = 1;
         next_line = script.size();   // the firmware switches off: nothing after it runs
         break;
+    case OP_TELEMETRY:
+        run_telemetry(line);
+        break;
     }
 }
 
@@ -428,7 +556,7 @@ void HEADLESS_RunDue(void)
     uint32_t now = CLOCK_getms();
     while ((int32_t)(now - due_ms) >= 0) {
         if (ending)
-            finish();   // the power-off path did not end the program
+            finish(0);   // the power-off path did not end the program
         if (release_bit >= 0) {
             gui.buttons &= ~(1u << release_bit);
             release_bit = -1;
@@ -437,7 +565,7 @@ void HEADLESS_RunDue(void)
         }
         if (next_line == script.size()) {
             if (!gui.powerdown)
-                finish();
+                finish(0);
             ending = 1;   // let the firmware save and play its shutdown tune
             due_ms = now + POWER_GRACE_MS;
             continue;

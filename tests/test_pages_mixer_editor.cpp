@@ -18,6 +18,7 @@
 #include "pages/128x64x1/advanced/mixer_list.h"
 #include "pages/128x64x1/page_mem.h"
 #include "pages/128x64x1/pages.h"
+#include "sound_log.h"
 #include "target/common/emu/gui_state.h"
 
 using namespace pagetest;
@@ -410,9 +411,12 @@ TEST_F(MixerEditor, SaveStoresTheLinesAndGoesBack)
     int8_t scale = MP.mixer[0].scalar;
     EXPECT_LT(scale, 100);
     GUI_SetSelected(&OBJ.save.header);
+    testing::internal::CaptureStdout();
     keys("Enter");
+    std::string heard = SoundsPlayed(testing::internal::GetCapturedStdout());
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXER);
     EXPECT_EQ(saved(0, 0).scalar, scale);
+    EXPECT_EQ(heard, "");   // leaving says it; only the long Enter plays the saving sound
 }
 
 TEST_F(MixerEditor, LongEnterOnASelectorSavesAndLeavesTheSelectorWorking)
@@ -420,7 +424,9 @@ TEST_F(MixerEditor, LongEnterOnASelectorSavesAndLeavesTheSelectorWorking)
     Open(0);
     select(1);
     keys("Right Right");   // Min/Max
+    testing::internal::CaptureStdout();
     keys("LongEnter");
+    EXPECT_NE(SoundsPlayed(testing::internal::GetCapturedStdout()), "");   // the saving sound
     EXPECT_EQ(PAGE_GetID(), PAGEID_MIXTEMPL);
     EXPECT_EQ(saved(0, 0).curve.type, (unsigned)CURVE_MIN_MAX);
     keys("Right");

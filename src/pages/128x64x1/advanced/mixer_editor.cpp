@@ -212,12 +212,21 @@ static const char *template_cb(guiObject_t *obj, int dir, void *data)
     return MIXER_TemplateName(MP.cur_template);
 }
 
+// The Save button stores the lines as a long Enter does, but without the
+// saving sound: leaving the page tells the user. A refused store warns and
+// keeps the copy and the page.
 static void save_pressed(guiObject_t *obj, const void *data)
 {
     (void)obj;
     (void)data;
-    if (PAGE_SaveMixerSetup(&MP))
-        PAGE_Pop();
+    enum TemplateType old = MIXER_GetTemplate(MP.channel);
+    MIXER_SetTemplate(MP.channel, MP.cur_template);
+    if (!MIXER_SetMixers(MP.mixer, MP.num_mixers)) {
+        MIXER_SetTemplate(MP.channel, old);
+        PAGE_ShowWarning(nullptr, _tr("Not enough free\nmixers: not saved"));
+        return;
+    }
+    PAGE_Pop();
 }
 
 // Exit leaves at once, without saving (its release is not passed on); a

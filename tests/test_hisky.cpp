@@ -11,6 +11,7 @@
 #include "radio/nrf24l01_traffic.h"
 #include "radio/hand_ids.h"
 #include "protocol/protocol.h"
+#include "protocol/hisky_cycle.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
@@ -374,6 +375,28 @@ TEST_F(HiSky, EachPayloadBuildPrintsTheValuesAndBytes)
                          "ch[7]=500,  payload[7]=244\n"
                          "payload[8]=87\n"         // 950 = 0x3B6: bits 9-8 are 3
                          "payload[9]=85\n");
+}
+
+TEST_F(HiSky, PayloadLinesCarryATagBeforeEachLineWhenGivenOne)
+{
+    // the shared cycle's lines, as another protocol of the family prints them
+    const int16_t v[8] = {0, 1000, 3, 500, 500, 500, 500, 999};
+    const uint8_t p[10] = {0, 0xE8, 3, 0xF4, 0xF4, 0xF4, 0xF4, 0xE7, 0x4C, 0xD5};
+    printed();
+    HISKY_PrintPayload("=>X : ", v, p);
+    EXPECT_EQ(printed(), "=>X : ch[0]=0,  payload[0]=0\n"
+                         "=>X : ch[1]=1000,  payload[1]=232\n"
+                         "=>X : ch[2]=3,  payload[2]=3\n"
+                         "=>X : ch[3]=500,  payload[3]=244\n"
+                         "=>X : ch[4]=500,  payload[4]=244\n"
+                         "=>X : ch[5]=500,  payload[5]=244\n"
+                         "=>X : ch[6]=500,  payload[6]=244\n"
+                         "=>X : ch[7]=999,  payload[7]=231\n"
+                         "=>X : payload[8]=76\n"
+                         "=>X : payload[9]=213\n");
+    uint8_t packed[10];
+    HISKY_PackPayload(packed, v);
+    EXPECT_EQ(Bytes(packed, packed + 10), Bytes(p, p + 10));
 }
 
 // ------------------------------------------------------------ HK310

@@ -1,6 +1,7 @@
 // The HiSky family's packet cycle and channel payload; see hisky_cycle.h.
 #include "protocol/hisky_cycle.h"
 #include <errno.h>
+#include <string.h>
 #include <unistd.h>
 #include "protocol/protocol.h"
 #include "protocol/spi/nrf24l01.h"
@@ -84,17 +85,17 @@ int16_t HISKY_ChannelValue(int i, int num_channels)
 
 // Ten short lines per packet: put together by hand (the formatter would cost
 // more than the packet itself) and written at once, so nothing interleaves.
-struct Line {
-    char *p;
-};
 
-static void put_text(Line *l, const char *s)
+#define TAG_MAX 16                  // longer tags are cut
+#define LINE_MAX_LEN (TAG_MAX + 40)
+
+static char *put_text(char *p, const char *s, size_t n)
 {
-    while (*s)
-        *l->p++ = *s++;
+    memcpy(p, s, n);
+    return p + n;
 }
 
-static void put_int(Line *l, int v)
+static char *put_int(char *p, int v)
 {
     char digits[12];
     int n = 0;
@@ -104,9 +105,10 @@ static void put_int(Line *l, int v)
         u /= 10;
     } while (u);
     if (v < 0)
-        *l->p++ = '-';
+        *p++ = '-';
     while (n)
-        *l->p++ = digits[--n];
+        *p++ = digits[--n];
+    return p;
 }
 
 static void write_all(const char *p, size_t n)
@@ -124,38 +126,34 @@ static void write_all(const char *p, size_t n)
     errno = saved_errno;
 }
 
-#define TAG_MAX 16                  // longer tags are cut
-#define LINE_MAX_LEN (TAG_MAX + 40)
-
-static void put_tag(Line *l, const char *tag)
-{
-    for (int i = 0; tag && tag[i] && i < TAG_MAX; i++)
-        *l->p++ = tag[i];
-}
+#define LITERAL(p, s) put_text(p, s, sizeof(s) - 1)
 
 void HISKY_PrintPayload(const char *tag, const int16_t value[8], const uint8_t *payload)
 {
     char buf[10 * LINE_MAX_LEN];
-    Line l = {buf};
+    if (!tag)
+        tag = "";
+    size_t tag_len = strnlen(tag, TAG_MAX);
+    char *p = buf;
     for (int i = 0; i < 8; i++) {
-        put_tag(&l, tag);
-        put_text(&l, "ch[");
-        put_int(&l, i);
-        put_text(&l, "]=");
-        put_int(&l, value[i]);
-        put_text(&l, ",  payload[");
-        put_int(&l, i);
-        put_text(&l, "]=");
-        put_int(&l, payload[i]);
-        *l.p++ = '\n';
+        p = put_text(p, tag, tag_len);
+        p = LITERAL(p, "ch[");
+        *p++ = (char)('0' + i);
+        p = LITERAL(p, "]=");
+        p = put_int(p, value[i]);
+        p = LITERAL(p, ",  payload[");
+        *p++ = (char)('0' + i);
+        p = LITERAL(p, "]=");
+        p = put_int(p, payload[i]);
+        *p++ = '\n';
     }
     for (int i = 8; i < 10; i++) {
-        put_tag(&l, tag);
-        put_text(&l, "payload[");
-        put_int(&l, i);
-        put_text(&l, "]=");
-        put_int(&l, payload[i]);
-        *l.p++ = '\n';
+        p = put_text(p, tag, tag_len);
+        p = LITERAL(p, "payload[");
+        *p++ = (char)('0' + i);
+        p = LITERAL(p, "]=");
+        p = put_int(p, payload[i]);
+        *p++ = '\n';
     }
-    write_all(buf, (size_t)(l.p - buf));
+    write_all(buf, (size_t)(p - buf));
 }

@@ -186,13 +186,11 @@ static void initialize_tx_id()
     else
         calc_fh_channels(s);
 
-    char line[16 + 5 * HISKY_NUM_HOPS];
-    int n = 0;
-    tfp_snprintf(line, sizeof(line), "FH Seq: ");
-    n = (int)strlen(line);
+    // one line, one write
+    char line[16 + 5 * HISKY_NUM_HOPS] = "FH Seq: ";
     for (int i = 0; i < HISKY_NUM_HOPS; i++) {
+        int n = (int)strlen(line);
         tfp_snprintf(line + n, (int)sizeof(line) - n, "%d, ", hopping_frequency[i]);
-        n += (int)strlen(line + n);
     }
     tfp_printf("%s\r\n", line);
 }

@@ -66,6 +66,10 @@ const Case cases[] = {
      PLAIN_BUS, 2250, 10, "bay_callback*"},
     {"CX10 packet (Green)", PROTOCOL_CX10, 0, PLAIN_BUS, 1316, 10, "cx10_callback*"},
     {"CX10 packet (Q282, 21 bytes)", PROTOCOL_CX10, 3, PLAIN_BUS, 1316, 10, "cx10_callback*"},
+    // three sends of each frame every 22 ms; the id every 100 frames is counted in
+    {"SLT packet", PROTOCOL_SLT, 0, PLAIN_BUS, 22000 / 3, 60, "slt_callback*"},
+    {"YD717 packet (YD717, the reading printed)", PROTOCOL_YD717, 0, PLAIN_BUS, 1000, 10, "yd717_callback*"},
+    {"YD717 packet (Sky Wlkr, 9 bytes)", PROTOCOL_YD717, 1, PLAIN_BUS, 1000, 10, "yd717_callback*"},
 };
 const int num_cases = sizeof(cases) / sizeof(cases[0]);
 

@@ -3,6 +3,7 @@
 // channels, and while binding also sends the id on a fixed bind address;
 // 250 kbps, 5-byte addresses.
 #include <stdint.h>
+#include "protocol/hisky_cycle.h"
 #include "protocol/protocol.h"
 #include "protocol/nrf24l01_common.h"
 #include "protocol/spi/nrf24l01.h"
@@ -65,15 +66,17 @@ static void build_payload()
             v[i] = 500;
         }
         payload[i] = v[i] & 0xFF;
-        tfp_printf("ch[%d]=%d,  payload[%d]=%d\n", i, v[i], i, payload[i]);
     }
     payload[8] = payload[9] = 0;
     for (int i = 0; i < 4; i++) {
         payload[8] |= (uint8_t)(((v[i] >> 8) & 0x03) << (2 * i));
         payload[9] |= (uint8_t)(((v[4 + i] >> 8) & 0x03) << (2 * i));
     }
-    tfp_printf("payload[8]=%d\n", payload[8]);
-    tfp_printf("payload[9]=%d\n", payload[9]);
+    // The same ten lines as the HiSky family prints, in one write.
+    int16_t shown[8];
+    for (int i = 0; i < 8; i++)
+        shown[i] = (int16_t)v[i];
+    HISKY_PrintPayload(nullptr, shown, payload);
     check_bytes(payload, 10, &payload[10]);
 }
 

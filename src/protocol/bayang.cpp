@@ -4,6 +4,7 @@
 // between packets (two voltages and link counts into the DSM family).
 #include <stdint.h>
 #include "protocol/protocol.h"
+#include "protocol/nrf24l01_common.h"
 #include "protocol/packet_print.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
@@ -25,7 +26,6 @@ enum BayPhase { BAY_START = 0, BAY_BIND, BAY_DATA };
 #define BIND_TIME_MS     4
 #define NUM_HOPS         4
 #define WINDOW_CALLBACKS 1000       // telemetry counts are taken once per window
-#define ID_SEED          0xB2C54A2Fu
 #define TELEM_PLACEHOLDER 888       // voltages shown until the first frame
 
 #define FLIGHT_TYPE      0xA5
@@ -42,7 +42,6 @@ static uint8_t packet[PACKET_SIZE];
 static uint16_t counter;
 static BayPhase phase;
 static uint8_t telemetry;
-static uint8_t tx_power;
 static uint8_t txid[3];
 static uint8_t rx_tx_addr[5];
 static uint8_t rf_channels[NUM_HOPS];
@@ -124,10 +123,7 @@ static void send_packet(uint8_t bind)
     XN297_Configure(NRF24L01_CONFIG_EN_CRC | NRF24L01_CONFIG_CRCO | NRF24L01_CONFIG_PWR_UP);
     if (telemetry == TELEM_ON)   // listen in the gaps between packets
         NRF24L01_WriteReg(NRF24L01_00_CONFIG, NRF24L01_CONFIG_PWR_UP | NRF24L01_CONFIG_PRIM_RX);
-    if (tx_power != Model.tx_power) {
-        tx_power = Model.tx_power;
-        NRF24L01_SetPower(tx_power);
-    }
+    NRFPROTO_WritePower();
     PROTO_PrintPacket(packet, PACKET_SIZE, "next chan 0x%02x, bind %d, data", next, bind);
 }
 
@@ -209,11 +205,7 @@ static uint16_t bay_callback()
 
 static void initialize_txid()
 {
-    uint32_t s = ID_SEED;
-    for (int i = 0; i < 4 && Model.fixed_id; i++)
-        rand32_r(&s, (Model.fixed_id >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 4; i++)
-        rand32_r(&s, 0);
+    uint32_t s = NRFPROTO_IdState();
     txid[0] = (s >> 8) & 0xFF;
     txid[1] = (s >> 16) & 0xFF;
     txid[2] = s >> 24;
@@ -244,7 +236,7 @@ static void bay_init()
     NRF24L01_WriteReg(NRF24L01_11_RX_PW_P0, PACKET_SIZE);
     NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0x00);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
-    NRF24L01_SetPower(Model.tx_power);
+    NRFPROTO_SetPower();
     NRF24L01_Activate(NRF24L01_ACTIVATE_FEATURES);
     NRF24L01_WriteReg(NRF24L01_1C_DYNPD, 0x00);
     NRF24L01_WriteReg(NRF24L01_1D_FEATURE, 0x01);
@@ -256,7 +248,6 @@ static void bay_init()
 static void initialize()
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     counter = BIND_CALLBACKS;
     telemetry_count = 0;
     last_telemetry_count = 0;

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
+#include "protocol/nrf24l01_common.h"
 #include "protocol/packet_print.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
@@ -30,7 +31,6 @@ enum Cx10Phase { CX10_START = 0, CX10_BIND, CX10_HANDSHAKE, CX10_DATA };
 #define BIND_PACKETS     4
 #define BIND_CHANNEL     2
 #define NUM_HOPS         4
-#define ID_SEED          0xB2C54A2Fu
 #define BIND_TYPE        0xAA
 #define FLIGHT_TYPE      0x55
 #define ANSWER_BOUND     1          // byte 9 of the Blue-A receiver's answer once bound
@@ -100,7 +100,6 @@ static Cx10Phase phase;
 static Cx10Phase bind_phase;
 static uint16_t bind_counter;
 static uint8_t current_chan;
-static uint8_t tx_power;
 static uint8_t txid[4];
 static uint8_t rf_chans[NUM_HOPS];
 static uint8_t format;
@@ -175,10 +174,7 @@ static void send_packet(uint8_t bind)
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_STATUS_IRQS);
     NRF24L01_FlushTx();
     XN297_WritePayload(packet, packet_size);
-    if (tx_power != Model.tx_power) {
-        tx_power = Model.tx_power;
-        NRF24L01_SetPower(tx_power);
-    }
+    NRFPROTO_WritePower();
 }
 
 // Blue-A: a bind packet, then listen for the receiver's answer until the next
@@ -237,11 +233,7 @@ static uint16_t cx10_callback()
 
 static void initialize_txid()
 {
-    uint32_t s = ID_SEED;
-    for (int i = 0; i < 4 && Model.fixed_id; i++)
-        rand32_r(&s, (Model.fixed_id >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 4; i++)
-        rand32_r(&s, 0);
+    uint32_t s = NRFPROTO_IdState();
     txid[0] = s >> 24;
     txid[1] = ((s >> 16) & 0xFF) % 48;
     txid[2] = (s >> 8) & 0xFF;
@@ -273,7 +265,7 @@ static void cx10_init()
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, BIND_CHANNEL);
     NRF24L01_WriteReg(NRF24L01_06_RF_SETUP, 0x07);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
-    NRF24L01_SetPower(Model.tx_power);
+    NRFPROTO_SetPower();
     NRF24L01_ReadReg(NRF24L01_1D_FEATURE);
     NRF24L01_Activate(NRF24L01_ACTIVATE_FEATURES);
     NRF24L01_ReadReg(NRF24L01_1D_FEATURE);
@@ -285,7 +277,6 @@ static void cx10_init()
 static void initialize()
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     int16_t opt = Model.proto_opts[PROTOOPTS_FORMAT];
     format = opt >= 0 && opt < CX10_FORMATS ? (uint8_t)opt : (uint8_t)CX10_GREEN;
     row = &formats[format];

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
+#include "protocol/nrf24l01_common.h"
 #include "protocol/packet_print.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
@@ -28,7 +29,6 @@ enum SymaxPhase { SYMAX_INIT1 = 0, SYMAX_BIND2, SYMAX_BIND3, SYMAX_DATA };
 #define STD_PACKET_SIZE  10
 #define X5C_PACKET_SIZE  16
 #define MAX_RF_CHANNELS  16
-#define ID_SEED          0xB2C54A2Fu
 
 // Flags from the switch channels.
 #define FLAG_CH6 0x01
@@ -55,7 +55,6 @@ static uint8_t packet[MAX_PACKET_SIZE];
 static uint8_t packet_size;
 static uint16_t counter;
 static uint32_t packet_counter;
-static uint8_t tx_power;
 static uint8_t throttle, rudder, elevator, aileron;
 static uint8_t flags;
 static uint8_t rx_tx_addr[5];
@@ -164,19 +163,12 @@ static void send_packet(uint8_t bind)
                       bind);
     if (packet_counter++ & 1)       // two packets per hop channel
         current_chan = (current_chan + 1) % num_rf_channels;
-    if (tx_power != Model.tx_power) {
-        tx_power = Model.tx_power;
-        NRF24L01_SetPower(tx_power);
-    }
+    NRFPROTO_WritePower();
 }
 
 static void initialize_rx_tx_addr()
 {
-    uint32_t s = ID_SEED;
-    for (int i = 0; i < 4 && Model.fixed_id; i++)
-        rand32_r(&s, (Model.fixed_id >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 4; i++)
-        rand32_r(&s, 0);
+    uint32_t s = NRFPROTO_IdState();
     rx_tx_addr[4] = 0xA2;
     for (uint8_t i = 0; i < 4; i++) {
         rx_tx_addr[i] = s & 0xFF;
@@ -236,7 +228,7 @@ static void symax_init()
         NRF24L01_SetBitrate(NRF24L01_BR_250K);
         packet_size = STD_PACKET_SIZE;
     }
-    NRF24L01_SetPower(Model.tx_power);
+    NRFPROTO_SetPower();
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_STATUS_IRQS);
     NRF24L01_WriteReg(NRF24L01_08_OBSERVE_TX, 0x00);
     NRF24L01_WriteReg(NRF24L01_09_CD, 0x00);
@@ -319,7 +311,6 @@ static uint16_t symax_callback()
 static void initialize()
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     packet_counter = 0;
     flags = 0;
     symax_init();

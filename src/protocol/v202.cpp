@@ -4,6 +4,7 @@
 // bit. A packet goes only once the chip has reported the previous one sent.
 #include <stdint.h>
 #include "protocol/protocol.h"
+#include "protocol/nrf24l01_common.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
 #include "mixer.h"
@@ -28,7 +29,6 @@ enum V202Phase { V202_INIT_BIND = 0, V202_INIT_FLIGHT, V202_BIND = 3, V202_FLIGH
 #define START_LED_COUNT  250
 #define NUM_HOPS         16
 #define HOP_STEPS        32         // two packets per hop channel
-#define ID_SEED          0xB2C54A2Fu
 // A packet the chip has not reported sent is polled this often, then given up
 // on: the next packet still waits for the chip, but at the packet period.
 #define SENT_POLLS       20
@@ -74,7 +74,6 @@ static uint8_t packet_sent;
 static uint8_t sent_polls;
 static uint8_t first_flight;
 static uint32_t packet_counter;
-static uint8_t tx_power;
 static uint8_t format;
 static uint8_t num_channels;
 static uint8_t throttle, rudder, elevator, aileron;
@@ -198,10 +197,8 @@ static void send_packet(uint8_t bind)
     packet_counter++;
     packet_sent = 1;
     sent_polls = 0;
-    if (rf_ch_num == 0 && tx_power != Model.tx_power) {
-        tx_power = Model.tx_power;
-        NRF24L01_SetPower(tx_power);
-    }
+    if (rf_ch_num == 0)
+        NRFPROTO_WritePower();
 }
 
 // STATUS bits 5-4: 2 sent, 1 retries used up, anything else still pending.
@@ -279,11 +276,7 @@ static uint16_t v202_callback()
 
 static void initialize_tx_id()
 {
-    uint32_t s = ID_SEED;
-    for (int i = 0; i < 4 && Model.fixed_id; i++)
-        rand32_r(&s, (Model.fixed_id >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 4; i++)
-        rand32_r(&s, 0);
+    uint32_t s = NRFPROTO_IdState();
     tx_id[0] = (s >> 16) & 0xFF;
     tx_id[1] = (s >> 8) & 0xFF;
     tx_id[2] = s & 0xFF;
@@ -309,7 +302,7 @@ static void v202_init()
     NRF24L01_WriteReg(NRF24L01_04_SETUP_RETR, 0xFF);
     NRF24L01_WriteReg(NRF24L01_05_RF_CH, 8);
     NRF24L01_SetBitrate(option(PROTOOPTS_250KBPS, OPT_YES) == OPT_YES ? NRF24L01_BR_250K : NRF24L01_BR_1M);
-    NRF24L01_SetPower(Model.tx_power);
+    NRFPROTO_SetPower();
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_STATUS_IRQS);
     NRF24L01_WriteReg(NRF24L01_0C_RX_ADDR_P2, 0xC3);
     NRF24L01_WriteReg(NRF24L01_0D_RX_ADDR_P3, 0xC4);
@@ -327,7 +320,6 @@ static void v202_init()
 static void initialize(uint8_t bind)
 {
     CLOCK_StopTimer();
-    tx_power = Model.tx_power;
     format = option(PROTOOPTS_FORMAT, FORMAT_JXD506);
     num_channels = Model.num_channels < 1 ? 1 : Model.num_channels > 12 ? 12 : Model.num_channels;
     packet_counter = 0;

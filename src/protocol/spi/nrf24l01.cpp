@@ -324,6 +324,11 @@ static uint16_t crc16_update(uint16_t crc, uint8_t byte, uint8_t bits)
     return crc16_bits(crc ^ (uint16_t)(byte << 8), bits);
 }
 
+uint16_t NRF24L01_Crc16Update(uint16_t crc, uint8_t byte, uint8_t bits)
+{
+    return crc16_update(crc, byte, bits);
+}
+
 static const uint8_t no_scramble[sizeof(xn297_scramble)] = {0};
 static const uint8_t *whitening_bytes = xn297_scramble;    // or no_scramble
 

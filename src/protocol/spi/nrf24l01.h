@@ -131,6 +131,11 @@ enum BK2421_Report {
 // null) goes before each line printed. Returns 1 when a BK2421 answered.
 int NRF24L01_DetectBK2421(uint16_t bank1, uint8_t report, const char *tag);
 
+// CRC-16/CCITT (polynomial 0x1021, most significant bit first) over the top
+// bits of byte, as the XN297 frames use it; protocols that frame another
+// chip's packets in software use it too.
+uint16_t NRF24L01_Crc16Update(uint16_t crc, uint8_t byte, uint8_t bits);
+
 // ------------------------------------------------------------ XN297 emulation
 // The nRF24L01 sends the XN297 preamble and sync pattern as its own address;
 // the XN297 address, the bit-reversed and whitened payload and the XN297 CRC

@@ -7,6 +7,7 @@
 #include <string.h>
 #include "protocol/protocol.h"
 #include "protocol/hisky_cycle.h"
+#include "protocol/nrf24l01_common.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
 #include "misc.h"
@@ -128,7 +129,7 @@ static void h377_init()
                       NRF24L01_CONFIG_EN_CRC | NRF24L01_CONFIG_CRCO | NRF24L01_CONFIG_PWR_UP);
     NRF24L01_WriteReg(NRF24L01_03_SETUP_AW, 0x03);
     NRF24L01_SetBitrate(NRF24L01_BR_1M);
-    NRF24L01_SetPower(Model.tx_power);
+    NRFPROTO_SetPower();
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_STATUS_IRQS);
     NRF24L01_DetectBK2421(BK2421_SET_2, BK2421_REPORT_BOTH, TAG);
 }
@@ -167,6 +168,8 @@ static void initialize(uint8_t bind)
     CLOCK_StartTimer(FIRST_DELAY_US, h377_cb);
 }
 
+static const NrfProtoFacts facts = {MAX_CHANNELS, MAX_CHANNELS, 0, nullptr};
+
 uintptr_t H377_Cmds(enum ProtoCmds cmd)
 {
     switch (cmd) {
@@ -178,23 +181,20 @@ uintptr_t H377_Cmds(enum ProtoCmds cmd)
         initialize(1);
         tfp_printf(TAG "cmd %d PROTOCMD_BIND\n", cmd);
         return 0;
-    case PROTOCMD_DEINIT:
-    case PROTOCMD_RESET:
-        CLOCK_StopTimer();
-        return NRF24L01_Reset() ? 1 : (uintptr_t)-1;
     case PROTOCMD_CHECK_AUTOBIND:
         tfp_printf(TAG "cmd %d PROTOCMD_CHECK_AUTOBIND\n", cmd);
-        return 0;
+        break;
     case PROTOCMD_NUMCHAN:
         tfp_printf(TAG "cmd %d PROTOCMD_NUMCHAN\n", cmd);
-        return MAX_CHANNELS;
+        break;
     case PROTOCMD_DEFAULT_NUMCHAN:
         tfp_printf(TAG "cmd %d PROTOCMD_DEFAULT_NUMCHAN\n", cmd);
-        return MAX_CHANNELS;
+        break;
     case PROTOCMD_CURRENT_ID:
         tfp_printf(TAG "cmd %d PROTOCMD_CURRENT_ID\n", cmd);
-        return Model.fixed_id;
-    case PROTOCMD_TELEMETRYSTATE: return (uintptr_t)PROTO_TELEM_UNSUPPORTED;
-    default: return 0;
+        break;
+    default:
+        break;
     }
+    return NRFPROTO_Cmds(cmd, &facts);
 }

@@ -3,6 +3,7 @@
 // its echo, signature, chip erase, page load and write, flash and fuse reads
 // and writes). The instruction bytes are written out here.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -88,7 +89,12 @@ protected:
         radio::fallback(fake_avr);
         testing::internal::CaptureStdout();
     }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
+    void TearDown() override
+    {
+        std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
+    }
     std::string printed()
     {
         std::string out = testing::internal::GetCapturedStdout();

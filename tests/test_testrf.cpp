@@ -4,6 +4,7 @@
 // every fitted chip, and a test model keying its chip on the headless
 // handset. Bus bytes are written out here from each chip's command set.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -179,7 +180,9 @@ protected:
     {
         CLOCK_StopTimer();
         NOTIFY_Register(nullptr);
-        testing::internal::GetCapturedStdout();
+        std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
     }
     std::string printed()
     {

@@ -35,7 +35,9 @@ protected:
     {
         PrevXferComplete = 1;
         USBHID_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
+        std::string out = testing::internal::GetCapturedStdout();
+        if (HasFailure())
+            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
     }
     std::string printed()
     {

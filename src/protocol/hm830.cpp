@@ -194,6 +194,9 @@ static void initialize()
     PROTOCOL_SetBindState(PROTO_BIND_UNLIMITED);
     count = 0;
     initialize_txid();
+    // Flight packets keep bytes 2-4 of the bind packet: built here as well,
+    // so they hold the address even when the receiver answers at once.
+    build_bind_packet();
     hm830_init();
     phase = 0;
     CLOCK_StartTimer(FIRST_DELAY_US, HM830_callback);

@@ -70,9 +70,8 @@ static void initialize_address()
         for (int i = 0; i < 4; i++)
             tx_addr[i] = (r >> (8 * i)) & 0xFF;
     } else {
-        // The four bytes add up to just over 256, which the receiver's hop
-        // channel is taken from. Summed in int: a byte would wrap and the
-        // loop might never end.
+        // The four bytes add up to just over 256: the receiver takes its
+        // hop channel from the sum.
         int a0 = r & 0xFF;
         int a1 = r % 40 + 1;
         r = next_r(r);

@@ -60,7 +60,8 @@ Bytes bind_packet(const Identity &id)
 Bytes with_cmd(uint8_t cmd, const Bytes &data)
 {
     Bytes b = {cmd};
-    b.insert(b.end(), data.begin(), data.end());
+    for (uint8_t x : data)    // one by one: GCC 12 at -O2 misreads a range insert here
+        b.push_back(x);
     return b;
 }
 

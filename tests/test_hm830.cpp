@@ -134,7 +134,8 @@ protected:
 Bytes send_of(const Bytes &packet)
 {
     Bytes b = {0xA0};
-    b.insert(b.end(), packet.begin(), packet.end());
+    for (uint8_t x : packet)  // one by one: GCC 12 at -O2 misreads a range insert here
+        b.push_back(x);
     return b;
 }
 

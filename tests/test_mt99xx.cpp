@@ -51,7 +51,8 @@ Bytes bind_packet(int format)
     static const Bytes fmt_bytes[5] = {{20, 3, 37}, {20, 3, 37}, {21, 5, 6}, {20, 5, 17}, {21, 18, 23}};
     const Ids &id = ids[format];
     Bytes p = {0x20};
-    p.insert(p.end(), fmt_bytes[format].begin(), fmt_bytes[format].end());
+    for (uint8_t x : fmt_bytes[format])   // one by one: GCC 12 at -O2 misreads a range insert here
+        p.push_back(x);
     if (format == LS114)
         p.insert(p.end(), {0xCC, id.txid[0], id.txid[1]});
     else

@@ -82,7 +82,8 @@ Bytes cx35_packet(uint8_t command)
 {
     // gimbal (channel 11) centred: 731 - 10000 * 389 / 20000 = 537: 537 >> 2, 537 * 64 + 62
     Bytes p = {0x55};
-    p.insert(p.end(), sticks10.begin(), sticks10.end());
+    for (uint8_t x : sticks10)    // one by one: GCC 12 at -O2 misreads a range insert here
+        p.push_back(x);
     p.insert(p.end(), {0x86, 0x7E, 0x80, command});
     return p;
 }
@@ -90,7 +91,8 @@ Bytes cx35_packet(uint8_t command)
 Bytes cx10_packet(int format, uint8_t buttons)
 {
     Bytes p = {0x55};
-    p.insert(p.end(), sticks16.begin(), sticks16.end());
+    for (uint8_t x : sticks16)
+        p.push_back(x);
     if (format == CX10D)
         p.insert(p.end(), {0x02, buttons});
     else

@@ -15,6 +15,7 @@
 #include "telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 using a7105::word;
@@ -42,13 +43,7 @@ class Afhds2a : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_AFHDS2A;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_AFHDS2A, 8);
         Model.fixed_id = 123456;
         ASSERT_TRUE(radio::set_option("Servo Hz", 50));
         ASSERT_TRUE(radio::set_option("RX ID", 0x1234));
@@ -64,14 +59,6 @@ protected:
         out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 50000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
     std::string out;
 };

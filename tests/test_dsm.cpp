@@ -20,6 +20,7 @@
 #include "target/common/emu/gui_state.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -166,15 +167,6 @@ protected:
         DSM2_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    // Calls the callback n times; the traffic meanwhile, and the delays.
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // Starts and takes the callback through the channel selection step.
     void fly()

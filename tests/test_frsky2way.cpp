@@ -16,6 +16,7 @@
 #include "target/common/emu/frsky_telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 
 // CRC-8, polynomial 0x07, most significant bit first, as defined.
@@ -120,14 +121,6 @@ protected:
         MIXER_Init();
         TELEMETRY_Init();
         PROTOCOL_SetBindState(0);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -26,13 +27,7 @@ class Hubsan : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_HUBSAN;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_HUBSAN, 11);
         Model.fixed_id = 123456;
         ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
         MIXER_Init();
@@ -45,14 +40,6 @@ protected:
         HUBSAN_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "mixer.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -49,12 +50,7 @@ class J6Pro : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        radio::fit_cyrf6936_only();
-        clear_model(1);
-        Model.protocol = PROTOCOL_J6PRO;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CYRF6936, PROTOCOL_J6PRO, 6);
         PROTOCOL_Load(1);
         MIXER_Init();
         PROTOCOL_SetBindState(0);
@@ -67,14 +63,6 @@ protected:
         J6PRO_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 

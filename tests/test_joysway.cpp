@@ -14,6 +14,7 @@
 #include "target/common/emu/clock.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -32,13 +33,7 @@ class Joysway : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_JOYSWAY;
-        Model.num_channels = 4;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_JOYSWAY, 4);
         Model.fixed_id = 123456;
         MIXER_Init();
         PROTOCOL_SetBindState(0);
@@ -48,14 +43,6 @@ protected:
         JOYSWAY_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 

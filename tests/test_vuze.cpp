@@ -14,6 +14,7 @@
 #include "target/common/emu/vuze_telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 
 static const Bytes SOP0 = {0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91};
 static const Bytes SOP7 = {0xB9, 0x8E, 0x19, 0x74, 0x6F, 0x65, 0x18, 0x74};
@@ -38,12 +39,7 @@ class Vuze : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        radio::fit_cyrf6936_only();
-        clear_model(1);
-        Model.protocol = PROTOCOL_VUZE;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CYRF6936, PROTOCOL_VUZE, 8);
         ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
         MIXER_Init();
         TELEMETRY_Init();
@@ -56,15 +52,6 @@ protected:
         VUZE_Cmds(PROTOCMD_INIT);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    // Calls the callback n times; delays returned and the traffic in between.
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 

@@ -15,6 +15,7 @@
 #include "target/common/emu/gui_state.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -73,14 +74,6 @@ protected:
         EXPECT_TRUE(radio::timer_armed());
         EXPECT_EQ(radio::first_delay(), 2800u);
         return out;
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // The next n packets (two callback calls each).
     std::vector<Bytes> next_packets(int n) { return packets(run(2 * n)); }

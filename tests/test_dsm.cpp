@@ -8,8 +8,9 @@
 #include <string.h>
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -930,18 +931,7 @@ TEST_F(Dsm, FrameworkBindRestartsInBindMode)
 
 // ------------------------------------------------------- headless handset
 
-using radio::read_trace;
 using radio::TraceLine;
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // The packet the shipped DSMX plane sends for these channels (six channels:
 // the seven-slot map, the seventh slot carrying channel 7).
@@ -973,14 +963,13 @@ TEST(DsmHandset, ShippedPlaneFliesDsmxAtTheFrameRate)
     EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = plane_packet(parse_channels(lines[0]));
-    Bytes after = plane_packet(parse_channels(lines[1]));
+    Bytes before = plane_packet(ParseChannels(lines[0]));
+    Bytes after = plane_packet(ParseChannels(lines[1]));
     ASSERT_NE(before, after) << "the aileron stick moved nothing";
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     for (const TraceLine &t : trace)

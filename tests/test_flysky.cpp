@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -398,8 +399,7 @@ TEST(FlyskyHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, a7105::id_write(0x5475C52A));

@@ -9,6 +9,7 @@
 #include "radio/hand_ids.h"
 #include "headless_model.h"
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -633,8 +634,7 @@ TEST(FrskyXHandset, ModelTransmitsAFrameEveryNineMilliseconds)
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CC2500", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x02, 0x06}));

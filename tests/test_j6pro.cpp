@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -325,18 +327,6 @@ TEST_F(J6Pro, CommandsAnswerTheProtocolsFacts)
 
 // ------------------------------------------------------- headless handset
 
-#include <sstream>
-#include "headless_run.h"
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // Bytes 1-4 of the data packet: the low 8 bits of value * 512 / 10000 + 512.
 static Bytes low_bytes(const std::vector<int32_t> &ch)
@@ -351,29 +341,23 @@ static Bytes low_bytes(const std::vector<int32_t> &ch)
 
 TEST(J6ProHandset, StickModelSendsFourPacketsPerCycle)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) {
-        std::string m = "name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=J6Pro\nnum_channels=6\ntx_power=150mW\n\n";
-        const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
-        for (int i = 0; i < 4; i++)
-            m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
-               + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
-        WriteFile(dir + "/filesystem/rara7z/models/model7.ini", m);
-        WriteFile(dir + "/filesystem/rara7z/tx.ini", "current_model=7\n");
-    };
-    HeadlessRun r = RunHeadless("trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 30\n", opt);
+    std::string m = "name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=J6Pro\nnum_channels=6\ntx_power=150mW\n\n";
+    const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
+    for (int i = 0; i < 4; i++)
+        m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
+           + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
+    HeadlessRun r = RunModelHeadless(m, "trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 30\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = low_bytes(parse_channels(lines[0]));
-    Bytes after = low_bytes(parse_channels(lines[1]));
+    Bytes before = low_bytes(ParseChannels(lines[0]));
+    Bytes after = low_bytes(ParseChannels(lines[1]));
     ASSERT_NE(before, after) << "the aileron stick moved nothing";
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0xA8, 0x02}));             // the chip set-up comes first

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -271,8 +272,7 @@ TEST(JoyswayHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, (Bytes{0x00, 0x00}));   // the table starts with register 0

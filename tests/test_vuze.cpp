@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string.h>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -552,21 +554,8 @@ TEST_F(Vuze, StopAndResetStopTheTimerAndReportTheChip)
 
 // ------------------------------------------------------- headless handset
 
-#include <sstream>
-#include "headless_run.h"
 
-using radio::read_trace;
 using radio::TraceLine;
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // Bytes 1-9 of the data packet for channels 1-4: magnitudes of value * 1600 / 10000
 // and the sign bits.
@@ -599,12 +588,12 @@ TEST(VuzeHandset, ShippedModelSendsItsChannelsAtThePacketRate)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = group0(parse_channels(lines[0]));
-    Bytes after = group0(parse_channels(lines[1]));
+    Bytes before = group0(ParseChannels(lines[0]));
+    Bytes after = group0(ParseChannels(lines[1]));
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<TraceLine> trace = radio::chip_trace(read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     // Start: the register set-up, then the scan writes every channel 0-79 in turn.

@@ -8,7 +8,7 @@
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
-#include "protocol/serial_id.h"
+#include "protocol/tx_id.h"
 #include "protocol/spi/cc2500.h"
 #include "config/model_record.h"
 #include "telemetry.h"

@@ -4,7 +4,7 @@
 // receiver binds just by listening.
 #include <stdint.h>
 #include "protocol/protocol.h"
-#include "protocol/serial_id.h"
+#include "protocol/tx_id.h"
 #include "protocol/spi/cc2500.h"
 #include "config/model_record.h"
 #include "mixer.h"

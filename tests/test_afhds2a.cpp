@@ -17,6 +17,7 @@
 
 using radio::Bytes;
 using radio::run;
+using radio::cat;
 using a7105::packets;
 using a7105::packet_channels;
 using a7105::word;
@@ -63,14 +64,6 @@ protected:
     }
     std::string out;
 };
-
-static Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes b;
-    for (const auto &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 TEST_F(Afhds2a, StartPrintsTheManufacturerIdSetsUpAndCalibrates)
 {

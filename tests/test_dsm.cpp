@@ -22,6 +22,8 @@
 
 using radio::Bytes;
 using radio::run;
+using radio::with;
+using radio::append;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -62,18 +64,6 @@ static const Bytes DSMX_HOPS = {68, 6, 16, 54, 56, 8, 12, 14, 40, 38, 52, 70,
 // The ten quiet channels the desktop scan gives (every reading equal):
 // from 4, each pick blocks itself, the four below and the four above.
 static const Bytes DSM2_QUIET = {4, 9, 14, 19, 24, 29, 34, 39, 44, 49};
-
-static Bytes with(uint8_t first, const Bytes &rest)
-{
-    Bytes b(rest.size() + 1, first);
-    std::copy(rest.begin(), rest.end(), b.begin() + 1);
-    return b;
-}
-
-static void append(Traffic &t, const Traffic &more)
-{
-    t.insert(t.end(), more.begin(), more.end());
-}
 
 // Channel, CRC seed, SOP code and the two data codes before a packet.
 static Traffic rf_setup(uint8_t ch, uint16_t seed, int row, bool orangerx = false)

@@ -17,6 +17,7 @@
 
 using radio::Bytes;
 using radio::run;
+using radio::cat;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -55,14 +56,6 @@ static Bytes summed(Bytes p)
 }
 
 static Bytes be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }
-
-static Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes b;
-    for (const auto &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 static std::vector<Bytes> setup_traffic()
 {

@@ -18,6 +18,8 @@
 
 using radio::Bytes;
 using radio::run;
+using radio::with;
+using radio::append;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -27,18 +29,6 @@ using Traffic = std::vector<Bytes>;
 static const Bytes BIND_SOP = {0x62, 0xDF, 0xC1, 0x49, 0xDF, 0xB1, 0xC0, 0x49};
 static const Bytes DATA_CODE = {0x02, 0xF9, 0x93, 0x97, 0x02, 0xFA, 0x5C, 0xE3,
                                 0x01, 0x2B, 0xF1, 0xDB, 0x01, 0x32, 0xBE, 0x6F};
-
-static Bytes with(uint8_t first, const Bytes &rest)
-{
-    Bytes b(rest.size() + 1, first);
-    std::copy(rest.begin(), rest.end(), b.begin() + 1);
-    return b;
-}
-
-static void append(Traffic &t, const Traffic &more)
-{
-    t.insert(t.end(), more.begin(), more.end());
-}
 
 static Traffic send(const Bytes &packet)
 {

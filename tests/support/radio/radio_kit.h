@@ -16,6 +16,7 @@
 // No GoogleTest in here: bench/ and fuzz/ link the kit too.
 #include <stdint.h>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,12 @@ void switch_result(int ok);
 const std::vector<std::pair<unsigned, unsigned>> &switch_calls();
 
 // -------------------------------------------------------- traffic helpers
+// first, then rest (a command byte before its data, say).
+Bytes with(uint8_t first, const Bytes &rest);
+// The parts one after another.
+Bytes cat(std::initializer_list<Bytes> parts);
+// more added at the end of to.
+void append(std::vector<Bytes> &to, const std::vector<Bytes> &more);
 // The payloads of the bursts whose first byte is command and that carry len
 // bytes after it (a packet write, say), in order.
 std::vector<Bytes> bursts(const std::vector<Bytes> &traffic, uint8_t command, size_t len);

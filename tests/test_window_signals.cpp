@@ -106,15 +106,7 @@ TEST_F(WindowStop, SignalWhileTheCloseDialogAsksSavesAndExits)
     Window win = StartProgramWindow(true);
     ASSERT_NE(win, 0u) << ReadFile(out);
     ASSERT_TRUE(trim_shown(dpy, win, "")) << ReadFile(out);
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, win, False, NoEventMask, &ev);
-    XFlush(dpy);
+    X11_AskToClose(dpy, win);
     ASSERT_TRUE(wait_for([&] { return X11_WindowsOf(dpy, pid).size() == 2; }, 10))
         << "no dialog after closing";
     ASSERT_EQ(kill(pid, SIGTERM), 0);

@@ -64,6 +64,20 @@ inline std::vector<Window> X11_WindowsOf(Display *dpy, long pid)
     return found;
 }
 
+// Asks win to close, as a window manager does (WM_DELETE_WINDOW).
+inline void X11_AskToClose(Display *dpy, Window win)
+{
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
 // A fixture that opens the display (skipping without one), starts the
 // program in a fresh handset directory and stops it at the end.
 class X11ProgramTest : public ::testing::Test {

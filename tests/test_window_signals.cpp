@@ -169,12 +169,7 @@ TEST(WindowDisplay, LostDisplaySavesTheTrimAndExits)
     auto dir = MakeHandsetDir(true);
     std::string out = dir->path + "/out.txt";
     int pid = StartProgram({"/usr/bin/env", "DISPLAY=" + x.display, TEST_PROGRAM}, dir->path, out);
-    Window win = 0;
-    X11_WaitFor([&] {
-        std::vector<Window> w = X11_WindowsOf(dpy, pid);
-        win = w.empty() ? 0 : w[0];
-        return win != 0;
-    }, 20);
+    Window win = X11_FirstWindowOf(dpy, pid, 20);
     bool shown = win && trim_shown(dpy, win, x.display);
     XCloseDisplay(dpy);   // before the server goes, or this process would end with it
     if (!shown) {

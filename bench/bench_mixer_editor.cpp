@@ -11,19 +11,14 @@
 //                                       and prints "mixer editor graphs: N instructions"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "bench_program.h"
-#include "config/display.h"
-#include "config/model.h"
-#include "config/tx.h"
+#include "bench_pages.h"
 #include "curves.h"
 #include "gui/gui.h"
 #include "inputs.h"
@@ -31,24 +26,8 @@
 #include "pages/128x64x1/advanced/mixer_editor.h"
 #include "pages/128x64x1/page_mem.h"
 #include "pages/128x64x1/pages.h"
-#include "screen/128x64x1/lcd.h"
-#include "target/common/emu/fs.h"
-#include "target/common/emu/gui_state.h"
-#include "target/common/headless/headless.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-std::string run_dir;   // removed at exit
-
-void remove_run_dir()
-{
-    if (!run_dir.empty()) {
-        std::error_code ec;
-        fs::remove_all(run_dir, ec);
-    }
-}
 
 // n complex lines into ch.
 bool fill_channel(int ch, int n)
@@ -65,6 +44,22 @@ bool fill_channel(int ch, int n)
     return MIXER_SetMixers(lines, n) == 1;
 }
 
+// The full model, and the complex view of channel 1 opened from the mixer list.
+bool open_editor()
+{
+    bool ok = true;
+    for (int ch = 1; ch < 9 && ok; ch++)
+        ok = fill_channel(ch, ch < 8 ? 10 : 8);
+    ok = ok && fill_channel(0, 10);
+    MIXER_Init();
+    MIXER_CalcChannels();
+    PAGE_Init();
+    PAGE_ChangeByID(PAGEID_MIXER, 0);
+    guiButton_t *tmpl = &gui_objs.u.advmixer.tmpl[0];
+    tmpl->CallBack(&tmpl->header, tmpl->cb_data);   // the template button of channel 1
+    return ok;
+}
+
 // The start-up as far as the pages need it, the full model, and the complex
 // view of channel 1 opened from the mixer list.
 bool build_editor()
@@ -72,44 +67,7 @@ bool build_editor()
     static bool built = false;
     if (built)
         return true;
-    run_dir = BENCH_MakeDataDir("bench_mixer_editor.");
-    if (run_dir.empty() || chdir(run_dir.c_str()) != 0) {
-        fprintf(stderr, "bench_mixer_editor: cannot copy the data directory %s\n", BENCH_DATA_DIR);
-        return false;
-    }
-    atexit(remove_run_dir);
-    fflush(stdout);
-    int saved_stdout = dup(1);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    close(devnull);
-
-    HEADLESS_Install();
-    HEADLESS_SetTime(10000);
-    LCD_Init();
-    CHAN_Init();
-    bool ok = FS_Mount(nullptr, "");
-    if (ok) {
-        FONT_Init();
-        CONFIG_LoadTx();
-        CONFIG_ReadDisplay();
-        CONFIG_ReadModel(1);
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(DEFAULT_FONT.font_color);
-        GUI_RemoveAllObjects();
-        for (int ch = 1; ch < 9 && ok; ch++)
-            ok = fill_channel(ch, ch < 8 ? 10 : 8);
-        ok = ok && fill_channel(0, 10);
-        MIXER_Init();
-        MIXER_CalcChannels();
-        PAGE_Init();
-        PAGE_ChangeByID(PAGEID_MIXER, 0);
-        guiButton_t *tmpl = &gui_objs.u.advmixer.tmpl[0];
-        tmpl->CallBack(&tmpl->header, tmpl->cb_data);   // the template button of channel 1
-    }
-    fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
+    bool ok = BENCH_StartPages("bench_mixer_editor", open_editor);
     int used = 0;
     for (int i = 0; i < NUM_MIXERS; i++)
         used += Model.mixers[i].src != 0;

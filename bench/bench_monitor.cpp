@@ -9,39 +9,28 @@
 //                                 prints "channel monitor pass: N instructions"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
 #include "bench_program.h"
-#include "config/display.h"
-#include "config/model.h"
-#include "config/tx.h"
+#include "bench_pages.h"
 #include "gui/gui.h"
 #include "mixer.h"
 #include "pages/128x64x1/pages.h"
-#include "screen/128x64x1/lcd.h"
-#include "target/common/emu/fs.h"
-#include "target/common/emu/gui_state.h"
-#include "target/common/headless/headless.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-std::string run_dir;   // removed at exit
-
-void remove_run_dir()
+bool open_monitor()
 {
-    if (!run_dir.empty()) {
-        std::error_code ec;
-        fs::remove_all(run_dir, ec);
-    }
+    MIXER_Init();
+    MIXER_CalcChannels();
+    PAGE_Init();
+    PAGE_PushByID(PAGEID_CHANMON, 0);
+    GUI_DrawScreen();
+    return true;
 }
 
 // The start-up as far as the pages need it, then the channel monitor of
@@ -51,41 +40,8 @@ bool build_monitor()
     static bool built = false;
     if (built)
         return true;
-    run_dir = BENCH_MakeDataDir("bench_monitor.");
-    if (run_dir.empty() || chdir(run_dir.c_str()) != 0) {
-        fprintf(stderr, "bench_monitor: cannot copy the data directory %s\n", BENCH_DATA_DIR);
-        return false;
-    }
-    atexit(remove_run_dir);
-    fflush(stdout);
-    int saved_stdout = dup(1);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    close(devnull);
-
-    HEADLESS_Install();
-    HEADLESS_SetTime(10000);
-    LCD_Init();
-    CHAN_Init();
-    bool mounted = FS_Mount(nullptr, "");
-    if (mounted) {
-        FONT_Init();
-        TGLICO_Init();
-        CONFIG_LoadTx();
-        CONFIG_ReadDisplay();
-        CONFIG_ReadModel(1);
-        GUI_RemoveAllObjects();
-        MIXER_Init();
-        MIXER_CalcChannels();
-        PAGE_Init();
-        PAGE_PushByID(PAGEID_CHANMON, 0);
-        GUI_DrawScreen();
-    }
-
-    fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-    if (!mounted || PAGE_GetID() != PAGEID_CHANMON) {
+    bool ok = BENCH_StartPages("bench_monitor", open_monitor);
+    if (!ok || PAGE_GetID() != PAGEID_CHANMON) {
         fprintf(stderr, "bench_monitor: the channel monitor of model 1 could not be built\n");
         return false;
     }

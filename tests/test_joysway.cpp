@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -14,6 +15,7 @@
 #include "target/common/emu/clock.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -32,13 +34,7 @@ class Joysway : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_JOYSWAY;
-        Model.num_channels = 4;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_JOYSWAY, 4);
         Model.fixed_id = 123456;
         MIXER_Init();
         PROTOCOL_SetBindState(0);
@@ -48,14 +44,6 @@ protected:
         JOYSWAY_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 
@@ -284,8 +272,7 @@ TEST(JoyswayHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, (Bytes{0x00, 0x00}));   // the table starts with register 0

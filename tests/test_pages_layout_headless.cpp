@@ -15,11 +15,6 @@ const char MAINCFG[] = "Enter Enter Up Enter";
 // From the first row of the config list: up to the model icon's row.
 const char TO_MODEL_ROW[] = "Up Up Up Up Up Up Up Up Up Up";
 
-void Golden(const HeadlessRun &r, const std::string &shot, const std::string &golden)
-{
-    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden);
-}
-
 TEST(LayoutJourney, AddedTimerBoxCountsOnTheMainPageWhileItsTimerRuns)
 {
     // "Add" makes a small box in the middle; Box3 is its row; Timer2 is the
@@ -35,11 +30,11 @@ TEST(LayoutJourney, AddedTimerBoxCountsOnTheMainPageWhileItsTimerRuns)
                                 "key q 2\nwait 2000\nscreen two.pbm\nwait 3000\n"
                                 "screen five.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "list.pbm", "pages_maincfg.pbm");
-    Golden(r, "added.pbm", "pages_maincfg_added.pbm");
-    Golden(r, "placed.pbm", "pages_layout_added_placed.pbm");
-    Golden(r, "two.pbm", "pages_main_added_box_2s.pbm");
-    Golden(r, "five.pbm", "pages_main_added_box_5s.pbm");
+    ExpectScreenMatchesGolden(r, "list.pbm", "pages_maincfg.pbm");
+    ExpectScreenMatchesGolden(r, "added.pbm", "pages_maincfg_added.pbm");
+    ExpectScreenMatchesGolden(r, "placed.pbm", "pages_layout_added_placed.pbm");
+    ExpectScreenMatchesGolden(r, "two.pbm", "pages_main_added_box_2s.pbm");
+    ExpectScreenMatchesGolden(r, "five.pbm", "pages_main_added_box_5s.pbm");
     ExpectSavedModel(r, 1, {{"H-trim=71,59,1\n", "H-trim=71,59,1\nSmall-box=10,48,Timer2\n"}});
 }
 
@@ -54,9 +49,9 @@ TEST(LayoutJourney, QuickPageSetOnTheConfigPageOpensWithALongUp)
                                 "wait 300\nscreen quick.pbm\n" + Presses("LongUp") +
                                 "screen back.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "slot.pbm", "pages_maincfg_quickpage.pbm");
-    Golden(r, "quick.pbm", "pages_chanmon_mixer.pbm");
-    Golden(r, "back.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "slot.pbm", "pages_maincfg_quickpage.pbm");
+    ExpectScreenMatchesGolden(r, "quick.pbm", "pages_chanmon_mixer.pbm");
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {{"H-trim=71,59,1\n", "H-trim=71,59,1\nquickpage1=Channel monitor\n"}});
 }
 
@@ -69,10 +64,10 @@ TEST(LayoutJourney, LayoutEditorMovesTheBatteryPixelByPixel)
                                 "screen moving.pbm\n" + Presses("Exit") + "screen down.pbm\n" +
                                 Presses("Exit LongExit") + "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "editor.pbm", "pages_layout.pbm");
-    Golden(r, "moving.pbm", "pages_layout_battery_moving.pbm");
-    Golden(r, "down.pbm", "pages_layout_battery_down.pbm");
-    Golden(r, "main.pbm", "pages_main_battery_moved.pbm");
+    ExpectScreenMatchesGolden(r, "editor.pbm", "pages_layout.pbm");
+    ExpectScreenMatchesGolden(r, "moving.pbm", "pages_layout_battery_moving.pbm");
+    ExpectScreenMatchesGolden(r, "down.pbm", "pages_layout_battery_down.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main_battery_moved.pbm");
     ExpectSavedModel(r, 1, {{"Battery=70,40\n", "Battery=67,41\n"}});
 }
 
@@ -85,10 +80,10 @@ TEST(LayoutJourney, ToggleIconEditorChangesTheIconsOfHold)
                                 "screen second.pbm\n" + Presses("Exit LongExit") +
                                 "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "editor.pbm", "pages_toggle.pbm");
-    Golden(r, "picked.pbm", "pages_toggle_picked.pbm");
-    Golden(r, "second.pbm", "pages_toggle_position1.pbm");
-    Golden(r, "main.pbm", "pages_main_hold_icon.pbm");
+    ExpectScreenMatchesGolden(r, "editor.pbm", "pages_toggle.pbm");
+    ExpectScreenMatchesGolden(r, "picked.pbm", "pages_toggle_picked.pbm");
+    ExpectScreenMatchesGolden(r, "second.pbm", "pages_toggle_position1.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main_hold_icon.pbm");
     ExpectSavedModel(r, 1, {{"Toggle=70,47,4,5,0,HOLD\n", "Toggle=70,47,7,4,0,HOLD\n"}});
 }
 
@@ -100,8 +95,8 @@ TEST(LayoutJourney, DeleteNotConfirmedLeavesTheModelAsItWas)
                                 Presses("Enter") + "screen again.pbm\n" +
                                 Presses("LongExit") + "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "delete.pbm", "pages_maincfg_delete.pbm");
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "delete.pbm", "pages_maincfg_delete.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {});
 }
 
@@ -111,8 +106,8 @@ TEST(LayoutJourney, ElementPickedUpAndPutDownUnmovedChangesNothing)
                                 "screen picked.pbm\n" + Presses("Exit Exit LongExit") +
                                 "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "picked.pbm", "pages_layout_model_picked.pbm");
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "picked.pbm", "pages_layout_model_picked.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {});
 }
 
@@ -127,8 +122,8 @@ TEST(LayoutJourney, RevertPutsTheTogglesIconsBack)
                                 "screen reverted.pbm\n" + Presses("Exit LongExit") +
                                 "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "reverted.pbm", "pages_toggle_swb_reverted.pbm");
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "reverted.pbm", "pages_toggle_swb_reverted.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {});
 }
 
@@ -143,7 +138,7 @@ TEST(LayoutJourney, LoadBringsBackTheDefaultLayout)
                                 "screen list.pbm\n" + Presses("Enter") + "screen loaded.pbm\n" +
                                 Presses("LongExit") + "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {});
 }
 

@@ -34,11 +34,6 @@ std::string with(std::string text, const std::string &from, const std::string &t
     return text;
 }
 
-void Golden(const HeadlessRun &r, const std::string &shot, const std::string &golden)
-{
-    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden);
-}
-
 TEST(MixerJourneys, ReverseAChannelInTheLimitsEditor)
 {
     HeadlessRun r = RunHeadless(std::string(TO_MIXER) + "screen list.pbm\n" +
@@ -46,9 +41,9 @@ TEST(MixerJourneys, ReverseAChannelInTheLimitsEditor)
                                 "press Enter\npress Right\nscreen reversed.pbm\n"
                                 "press Exit\nscreen back.pbm\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "list.pbm", "pages_mixer_list.pbm");
-    Golden(r, "reversed.pbm", "pages_limits_reversed.pbm");
-    Golden(r, "back.pbm", "pages_journey_list_reversed.pbm");
+    ExpectScreenMatchesGolden(r, "list.pbm", "pages_mixer_list.pbm");
+    ExpectScreenMatchesGolden(r, "reversed.pbm", "pages_limits_reversed.pbm");
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_journey_list_reversed.pbm");
     EXPECT_EQ(saved_model1(r), with(shipped_model1(), "[channel3]\n", "[channel3]\nreverse=1\n"));
 }
 
@@ -63,9 +58,9 @@ TEST(MixerJourneys, TurnAVirtualChannelIntoASimpleMixerOnTheRudder)
                                 "press Up\npress Enter\n"                   // Save
                                 "screen back.pbm\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "none.pbm", "pages_journey_virt1_none.pbm");
-    Golden(r, "simple.pbm", "pages_journey_virt1_simple.pbm");
-    Golden(r, "back.pbm", "pages_journey_list_virt1.pbm");
+    ExpectScreenMatchesGolden(r, "none.pbm", "pages_journey_virt1_none.pbm");
+    ExpectScreenMatchesGolden(r, "simple.pbm", "pages_journey_virt1_simple.pbm");
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_journey_list_virt1.pbm");
     // A fresh line: the identity expo curve, the trim of a simple line.
     EXPECT_EQ(saved_model1(r),
               with(shipped_model1(), "[trim1]\n",
@@ -87,9 +82,9 @@ TEST(MixerJourneys, EditAPointOfChannelOnesCurve)
                                 "screen stored.pbm\n"
                                 "press Exit\nscreen editor.pbm\npress Exit\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "curve.pbm", "pages_journey_curve.pbm");
-    Golden(r, "stored.pbm", "pages_journey_curve.pbm");
-    Golden(r, "editor.pbm", "pages_journey_curve_editor.pbm");
+    ExpectScreenMatchesGolden(r, "curve.pbm", "pages_journey_curve.pbm");
+    ExpectScreenMatchesGolden(r, "stored.pbm", "pages_journey_curve.pbm");
+    ExpectScreenMatchesGolden(r, "editor.pbm", "pages_journey_curve_editor.pbm");
     EXPECT_EQ(saved_model1(r), with(shipped_model1(), "src=ELE\ndest=Ch1\n",
                                     "src=ELE\ndest=Ch1\ncurvetype=3point\npoints=0,5,0\n"));
 }
@@ -102,9 +97,9 @@ TEST(MixerJourneys, SwapTheFirstTwoChannels)
                                 "press Up\npress Up\nscreen swapped.pbm\n"  // Save
                                 "press Enter\nscreen back.pbm\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "reorder.pbm", "pages_journey_reorder.pbm");
-    Golden(r, "swapped.pbm", "pages_journey_reorder_swapped.pbm");
-    Golden(r, "back.pbm", "pages_journey_list_swapped.pbm");
+    ExpectScreenMatchesGolden(r, "reorder.pbm", "pages_journey_reorder.pbm");
+    ExpectScreenMatchesGolden(r, "swapped.pbm", "pages_journey_reorder_swapped.pbm");
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_journey_list_swapped.pbm");
     EXPECT_EQ(saved_model1(r),
               with(shipped_model1(),
                    "[channel1]\ntemplate=simple\n[mixer]\nsrc=ELE\ndest=Ch1\n\n"
@@ -130,10 +125,10 @@ TEST(MixerJourneys, ExitFromEveryPageChangesNothing)
         "screen reorder.pbm\npress Exit\n"
         "screen list.pbm\npower\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "complex.pbm", "pages_journey_cancel_complex.pbm");
-    Golden(r, "curve.pbm", "pages_journey_cancel_curve.pbm");
-    Golden(r, "reorder.pbm", "pages_journey_cancel_reorder.pbm");
-    Golden(r, "list.pbm", "pages_journey_list_unchanged.pbm");
+    ExpectScreenMatchesGolden(r, "complex.pbm", "pages_journey_cancel_complex.pbm");
+    ExpectScreenMatchesGolden(r, "curve.pbm", "pages_journey_cancel_curve.pbm");
+    ExpectScreenMatchesGolden(r, "reorder.pbm", "pages_journey_cancel_reorder.pbm");
+    ExpectScreenMatchesGolden(r, "list.pbm", "pages_journey_list_unchanged.pbm");
     EXPECT_EQ(saved_model1(r), shipped_model1());
     EXPECT_EQ(r.out.find("Need "), std::string::npos) << r.out;
 }
@@ -149,7 +144,7 @@ TEST(MixerJourneys, ChannelCountBeyondTheHandsetsOpensAndSaves)
     HeadlessRun r = RunHeadless(std::string(TO_MIXER) + "press Up\nscreen last.pbm\n"
                                 "press Enter\npress Right\npress Down\npress Enter\npower\n", opt);
     ASSERT_EQ(r.status, 0) << r.out;
-    Golden(r, "last.pbm", "pages_mixer_list_virtual.pbm");   // as with seven channels
+    ExpectScreenMatchesGolden(r, "last.pbm", "pages_mixer_list_virtual.pbm");   // as with seven channels
     std::string saved = saved_model1(r);
     EXPECT_NE(saved.find("num_channels=99\n"), std::string::npos);
     // A channel without lines made simple: a line without a source is none.

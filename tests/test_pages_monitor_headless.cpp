@@ -14,21 +14,6 @@ namespace {
 const char CHANMON[] = "Enter Down Enter Down Enter";
 const char RANGE[] = "Enter Down Enter Down Down Down Enter";
 
-void Golden(const HeadlessRun &r, const std::string &shot, const std::string &golden)
-{
-    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden);
-}
-
-HeadlessOptions WithFiles(std::vector<std::pair<std::string, std::string>> files)
-{
-    HeadlessOptions opt;
-    opt.prepare = [files](const std::string &dir) {
-        for (const auto &f : files)
-            WriteFile(dir + "/filesystem/rara7z/" + f.first, f.second);
-    };
-    return opt;
-}
-
 // "r" steps the aileron stick (Ch2 of model1) by 20 %, "f" back.
 TEST(MonitorJourney, BarsFollowTheAileronStick)
 {
@@ -38,10 +23,10 @@ TEST(MonitorJourney, BarsFollowTheAileronStick)
                                 "screen scrolled.pbm\n" + Presses("Left") +
                                 "screen back.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "mixer.pbm", "pages_chanmon_aileron_60.pbm");
-    Golden(r, "stick.pbm", "pages_chanmon_stick.pbm");
-    Golden(r, "scrolled.pbm", "pages_chanmon_stick_scrolled.pbm");
-    Golden(r, "back.pbm", "pages_chanmon_aileron_minus40.pbm");
+    ExpectScreenMatchesGolden(r, "mixer.pbm", "pages_chanmon_aileron_60.pbm");
+    ExpectScreenMatchesGolden(r, "stick.pbm", "pages_chanmon_stick.pbm");
+    ExpectScreenMatchesGolden(r, "scrolled.pbm", "pages_chanmon_stick_scrolled.pbm");
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_chanmon_aileron_minus40.pbm");
     auto lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 1u) << r.out;
     EXPECT_NE(lines[0].find(" CH2=6000 "), std::string::npos) << lines[0];
@@ -64,8 +49,8 @@ TEST(RangeJourney, TestSendsAtTheLowestPowerAndPowerOffSavesTheUsualOne)
                                 "trace-spi before.txt\nwait 500\n" + Presses("Enter") +
                                 "screen testing.pbm\ntrace-spi during.txt\nwait 500\npower\n");
     ExpectRanWell(r);
-    Golden(r, "start.pbm", "pages_range_start.pbm");
-    Golden(r, "testing.pbm", "pages_range_testing_150mw.pbm");
+    ExpectScreenMatchesGolden(r, "start.pbm", "pages_range_start.pbm");
+    ExpectScreenMatchesGolden(r, "testing.pbm", "pages_range_testing_150mw.pbm");
     std::string before = ReadFile(r.dir + "/before.txt");
     std::string during = ReadFile(r.dir + "/during.txt");
     EXPECT_GT(Count(before, "CYRF6936: 83 07\n"), 0u) << before.substr(0, 400);
@@ -81,8 +66,8 @@ TEST(RangeJourney, LeavingDuringTheTestRestoresThePower)
                                 "screen menu.pbm\n" + Presses("Enter") + "screen again.pbm\n"
                                 "trace-spi after.txt\nwait 500\npower\n");
     ExpectRanWell(r);
-    Golden(r, "menu.pbm", "pages_menu_tx_range.pbm");
-    Golden(r, "again.pbm", "pages_range_start.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_tx_range.pbm");
+    ExpectScreenMatchesGolden(r, "again.pbm", "pages_range_start.pbm");
     std::string after = ReadFile(r.dir + "/after.txt");
     EXPECT_GT(Count(after, "CYRF6936: 83 07\n"), 0u);
     EXPECT_EQ(Count(after, "CYRF6936: 83 00\n"), 0u);
@@ -94,7 +79,7 @@ TEST(MonitorJourney, StickViewLeftWithExitChangesNothing)
     HeadlessRun r = RunHeadless(Boot() + Presses(CHANMON) + Presses("Right Down Exit") +
                                 "screen menu.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "menu.pbm", "pages_menu_tx_chanmon.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_tx_chanmon.pbm");
     ExpectSavedModel(r, 1, {});
 }
 
@@ -105,7 +90,7 @@ TEST(RangeJourney, ProtocolWithoutAnRfModuleCannotTest)
                                 "power\n",
                                 WithFiles({{"tx.ini", "current_model=5\n"}}));
     ExpectRanWell(r);
-    Golden(r, "range.pbm", "pages_range_impossible.pbm");
+    ExpectScreenMatchesGolden(r, "range.pbm", "pages_range_impossible.pbm");
     ExpectSavedModel(r, 5, {});
 }
 

@@ -13,11 +13,6 @@ namespace {
 // From the main page: main menu, model menu, "Trims" (its fifth entry).
 const char TRIMS[] = "Enter Enter Down Down Down Down Enter";
 
-void Golden(const HeadlessRun &r, const std::string &shot, const std::string &golden)
-{
-    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden);
-}
-
 TEST(TrimJourney, StepAndButtonsOfTrimOneAreSavedAndActAtOnce)
 {
     // Trim 1 (RIGHT_H, TRIMRH+/TRIMRH-, step 1.0): the list steps it to 1.1,
@@ -31,10 +26,10 @@ TEST(TrimJourney, StepAndButtonsOfTrimOneAreSavedAndActAtOnce)
                                 Presses("LongExit Up Up Up Up Up Down") +
                                 "wait 200\nscreen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "list.pbm", "pages_trims_step.pbm");
-    Golden(r, "edit.pbm", "pages_trim_edit_buttons.pbm");
-    Golden(r, "saved.pbm", "pages_trims_saved.pbm");
-    Golden(r, "main.pbm", "pages_main_trim1.pbm");
+    ExpectScreenMatchesGolden(r, "list.pbm", "pages_trims_step.pbm");
+    ExpectScreenMatchesGolden(r, "edit.pbm", "pages_trim_edit_buttons.pbm");
+    ExpectScreenMatchesGolden(r, "saved.pbm", "pages_trims_saved.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main_trim1.pbm");
     ExpectSavedModel(r, 1, {{"[trim1]\nsrc=RIGHT_H\npos=TRIMRH+\nneg=TRIMRH-\nstep=10\n",
                              "[trim1]\nsrc=RIGHT_H\npos=Up\nneg=Down\nstep=12\nvalue=4,0,0\n"}});
 }
@@ -47,8 +42,8 @@ TEST(TrimJourney, EditorLeftWithExitKeepsTheTrim)
                                 Presses("Exit") + "screen list.pbm\n" + Presses("LongExit") +
                                 "screen main.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "list.pbm", "pages_trims_model1.pbm");
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "list.pbm", "pages_trims_model1.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
     ExpectSavedModel(r, 1, {});
 }
 
@@ -58,7 +53,7 @@ TEST(TrimJourney, ListWalkedAndLeftChangesNothing)
                                 Presses("Down Down Down Down Down Down Down Down Down Down Down") +
                                 Presses("Up Up Up Exit") + "screen menu.pbm\npower\n");
     ExpectRanWell(r);
-    Golden(r, "menu.pbm", "pages_menu_model_trims.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_model_trims.pbm");
     ExpectSavedModel(r, 1, {});
 }
 

@@ -106,15 +106,7 @@ TEST_F(WindowStop, SignalWhileTheCloseDialogAsksSavesAndExits)
     Window win = StartProgramWindow(true);
     ASSERT_NE(win, 0u) << ReadFile(out);
     ASSERT_TRUE(trim_shown(dpy, win, "")) << ReadFile(out);
-    XEvent ev = {};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = win;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, win, False, NoEventMask, &ev);
-    XFlush(dpy);
+    X11_AskToClose(dpy, win);
     ASSERT_TRUE(wait_for([&] { return X11_WindowsOf(dpy, pid).size() == 2; }, 10))
         << "no dialog after closing";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -177,12 +169,7 @@ TEST(WindowDisplay, LostDisplaySavesTheTrimAndExits)
     auto dir = MakeHandsetDir(true);
     std::string out = dir->path + "/out.txt";
     int pid = StartProgram({"/usr/bin/env", "DISPLAY=" + x.display, TEST_PROGRAM}, dir->path, out);
-    Window win = 0;
-    X11_WaitFor([&] {
-        std::vector<Window> w = X11_WindowsOf(dpy, pid);
-        win = w.empty() ? 0 : w[0];
-        return win != 0;
-    }, 20);
+    Window win = X11_FirstWindowOf(dpy, pid, 20);
     bool shown = win && trim_shown(dpy, win, x.display);
     XCloseDisplay(dpy);   // before the server goes, or this process would end with it
     if (!shown) {

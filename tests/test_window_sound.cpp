@@ -151,13 +151,7 @@ protected:
         pid = StartProgram({TEST_PROGRAM}, dir->path, out);
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
-        Window win = 0;
-        X11_WaitFor([&] {
-            std::vector<Window> w = X11_WindowsOf(dpy, pid);
-            win = w.empty() ? 0 : w[0];
-            return win != 0;
-        }, 20);
-        return win;
+        return X11_FirstWindowOf(dpy, pid, 20);
     }
 };
 

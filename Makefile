@@ -8,6 +8,10 @@ PACKAGES := cmake ninja-build g++ make pkg-config libfltk1.3-dev libgtest-dev li
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS ?= $(shell nproc)
 BUILD := build
+# `make run` has an optimised build of its own, without sanitizers, and runs
+# on the user's data directory (tools/run_handset.sh), never in a build folder.
+RUN_BUILD := build-run
+RUN := tools/run_handset.sh $(CURDIR)/$(RUN_BUILD)/emu_rara7z $(CURDIR)/$(RUN_BUILD)/filesystem/rara7z
 
 .PHONY: all deps build run test bench fuzz clean
 
@@ -29,10 +33,18 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	@if [ -z "$$DISPLAY" ]; then \
-	  echo "No display (DISPLAY is unset): the handset window cannot open. Run the headless handset instead: cd $(BUILD) && ./emu_rara7z --headless SCRIPT"; \
-	else cd $(BUILD) && ./emu_rara7z; fi
+$(RUN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSTREVANE_SANITIZE=OFF
+
+# make run                 the handset window
+# make run SCRIPT=FILE     the headless handset driven by the key script FILE
+run: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target emu_rara7z data_dir
+	@if [ -n "$(SCRIPT)" ]; then \
+	  $(RUN) --headless $(if $(filter -,$(SCRIPT)),-,$(abspath $(SCRIPT))); \
+	elif [ -z "$$DISPLAY" ]; then \
+	  echo "No display (DISPLAY is unset): the handset window cannot open. Run the headless handset instead: make run SCRIPT=FILE"; \
+	else $(RUN); fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -47,5 +59,6 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 	cmake --build build-fuzz --target fuzz_run
 
+# The user's data directory is never cleaned.
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz
+	rm -rf $(BUILD) $(RUN_BUILD) build-bench build-fuzz

@@ -9,28 +9,15 @@
 //                                      callback, and prints "<what>: N instructions"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "bench_program.h"
-#include "config/model_record.h"
-#include "config/tx_record.h"
-#include "mixer.h"
+#include "bench_radio.h"
 #include "protocol/protocol.h"
-#include "telemetry.h"
-#include "target/common/emu/clock.h"
-#include "target/common/headless/headless.h"
-
-extern char **environ;
 
 namespace {
 
@@ -58,29 +45,12 @@ const int NUM_BENCH_PROTOCOLS = sizeof(protocols) / sizeof(protocols[0]);
 
 void start(const BenchProtocol &p)
 {
-    HEADLESS_Install();
-    HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[A7105].port = 0xAAAAAAAA;
-    Transmitter.module_enable[A7105].pin = 0x2000;
-    clear_model(1);
-    Model.protocol = p.protocol;
-    Model.num_channels = p.num_channels;
-    Model.fixed_id = 123456;
-    Model.tx_power = TXPOWER_10mW;
+    BENCH_RadioModel(A7105, p.protocol, p.num_channels);
     for (int i = 0; i < 3; i++)
         Model.proto_opts[i] = p.opts[i];
     Model.proto_opts[3] = 0x5678;
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
-        Model.limits[ch].flags = ch % 2 ? CH_FAILSAFE_EN : 0;
-        Model.limits[ch].failsafe = (int8_t)(ch * 9 - 50);
-    }
-    MIXER_Init();
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = ch * 1700 - 9000;
-    TELEMETRY_Init();
-    CLOCK_Init();
-    HEADLESS_Advance(100);               // the first tick
+    BENCH_RadioFailsafes();
+    BENCH_RadioStart();
     p.cmds(PROTOCMD_INIT);
 }
 
@@ -106,73 +76,17 @@ int run_packets(int which, long packets)
     return 0;
 }
 
-// Instructions inside the callback and the number of its calls, from a
-// callgrind output file (calls are counted on the edges into the callback).
-bool read_counts(const std::string &path, const char *callback, long long *total, long long *calls)
-{
-    std::ifstream in(path);
-    std::string l;
-    std::map<std::string, std::string> names;
-    bool into_cb = false;
-    *total = -1;
-    *calls = 0;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            *total = atoll(l.c_str() + l.find(':') + 1);
-        if (l.rfind("cfn=", 0) == 0) {
-            std::string ref = l.substr(4);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            into_cb = names[id].rfind(callback, 0) == 0;
-        } else if (l.rfind("fn=", 0) == 0) {
-            std::string ref = l.substr(3);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            into_cb = false;
-        } else if (into_cb && l.rfind("calls=", 0) == 0) {
-            *calls += atoll(l.c_str() + 6);
-            into_cb = false;
-        }
-    }
-    return *total >= 0;
-}
-
-int callgrind_run(const char *self, int which, long packets)
+int callgrind_run(const std::string &self, int which, long packets)
 {
     const BenchProtocol &p = protocols[which];
-    std::string dir = BENCH_MakeTempDir("bench_a7105.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string toggle = std::string("--toggle-collect=") + p.callback + "*";
-    std::string runarg = "--run=" + std::to_string(which);
-    std::string packarg = "--packets=" + std::to_string(packets);
-    const char *argv[] = {"valgrind", "--tool=callgrind", toggle.c_str(), outarg.c_str(), "-q",
-                          self, runarg.c_str(), packarg.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;     // the protocols' diagnostics are not wanted here
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "valgrind", &actions, nullptr, (char *const *)argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        fprintf(stderr, "bench_a7105: valgrind not found\n");
-        rmdir(dir.c_str());
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    BENCH_CallgrindRun run;
+    run.toggles = {std::string(p.callback) + "*"};
+    run.argv = {self, "--run=" + std::to_string(which), "--packets=" + std::to_string(packets)};
+    run.callee = p.callback;       // its calls: the edges into the callback
     long long total, calls;
-    bool ok = read_counts(out, p.callback, &total, &calls);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
+    bool ok = BENCH_Callgrind("bench_a7105", run, &total, &calls);
     long long sent = calls / p.calls_per_packet;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok || sent <= 0) {
+    if (!ok || sent <= 0) {
         fprintf(stderr, "bench_a7105: callgrind run failed for %s\n", p.name);
         return 1;
     }
@@ -189,7 +103,7 @@ int callgrind_count(long packets)
         return 1;
     int rc = 0;
     for (int i = 0; i < NUM_BENCH_PROTOCOLS; i++)
-        rc |= callgrind_run(self.c_str(), i, packets);
+        rc |= callgrind_run(self, i, packets);
     return rc;
 }
 

@@ -11,28 +11,15 @@
 //                                      per packet (a packet: one FIFO write)
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "bench_program.h"
-#include "config/model_record.h"
-#include "config/tx_record.h"
-#include "mixer.h"
+#include "bench_radio.h"
 #include "protocol/protocol.h"
-#include "telemetry.h"
-#include "target/common/emu/clock.h"
-#include "target/common/headless/headless.h"
-
-extern char **environ;
 
 namespace {
 
@@ -54,26 +41,9 @@ const int NUM_PROTOS = sizeof(protos) / sizeof(protos[0]);
 
 void start(const Proto &p)
 {
-    HEADLESS_Install();
-    HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[CC2500].port = 0xAAAAAAAA;
-    Transmitter.module_enable[CC2500].pin = 0x4000;
-    clear_model(1);
-    Model.protocol = p.id;
-    Model.num_channels = 8;
-    Model.fixed_id = 123456;
-    Model.tx_power = TXPOWER_10mW;
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
-        Model.limits[ch].flags = ch % 2 ? CH_FAILSAFE_EN : 0;
-        Model.limits[ch].failsafe = (int8_t)(ch * 9 - 50);
-    }
-    MIXER_Init();
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = ch * 1700 - 9000;
-    TELEMETRY_Init();
-    CLOCK_Init();
-    HEADLESS_Advance(100);               // the first tick
+    BENCH_RadioModel(CC2500, p.id, 8);
+    BENCH_RadioFailsafes();
+    BENCH_RadioStart();
     p.cmds(PROTOCMD_INIT);
 }
 
@@ -99,67 +69,14 @@ int run_ms(int proto, long ms)
     return 0;
 }
 
-// Instructions inside the callback, and the packets it sent (calls from it
-// into CC2500_WriteData), from a callgrind output file.
-bool read_counts(const std::string &path, long long *total, long long *packets)
+int callgrind_run(const std::string &self, int proto, long ms)
 {
-    std::ifstream in(path);
-    std::string l;
-    std::map<std::string, std::string> names;
-    bool into_write = false;
-    *total = -1;
-    *packets = 0;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            *total = atoll(l.c_str() + l.find(':') + 1);
-        bool cfn = l.rfind("cfn=", 0) == 0;
-        if (cfn || l.rfind("fn=", 0) == 0) {
-            std::string ref = l.substr(cfn ? 4 : 3);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            into_write = cfn && names[id].rfind("CC2500_WriteData", 0) == 0;
-        } else if (into_write && l.rfind("calls=", 0) == 0) {
-            *packets += atoll(l.c_str() + 6);
-            into_write = false;
-        }
-    }
-    return *total >= 0;
-}
-
-int callgrind_run(const char *self, int proto, long ms)
-{
-    std::string dir = BENCH_MakeTempDir("bench_cc2500.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string toggle = std::string("--toggle-collect=") + protos[proto].callback + "*";
-    std::string protoarg = "--proto=" + std::to_string(proto);
-    std::string msarg = "--ms=" + std::to_string(ms);
-    const char *argv[] = {"valgrind", "--tool=callgrind", toggle.c_str(), outarg.c_str(), "-q",
-                          self, protoarg.c_str(), msarg.c_str(), nullptr};
-    // The protocols' own start lines (Frsky-V8 prints its id) stay out of the report.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "valgrind", &quiet, nullptr, (char *const *)argv, environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        fprintf(stderr, "bench_cc2500: valgrind not found\n");
-        rmdir(dir.c_str());
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    BENCH_CallgrindRun run;
+    run.toggles = {std::string(protos[proto].callback) + "*"};
+    run.argv = {self, "--proto=" + std::to_string(proto), "--ms=" + std::to_string(ms)};
+    run.callee = "CC2500_WriteData";   // the packets it sent: one FIFO write each
     long long total, packets;
-    bool ok = read_counts(out, &total, &packets);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok || packets <= 0) {
+    if (!BENCH_Callgrind("bench_cc2500", run, &total, &packets) || packets <= 0) {
         fprintf(stderr, "bench_cc2500: callgrind run failed for %s\n", protos[proto].name);
         return 1;
     }
@@ -174,7 +91,7 @@ int callgrind_count(long ms)
         return 1;
     int rc = 0;
     for (int p = 0; p < NUM_PROTOS; p++)
-        rc |= callgrind_run(self.c_str(), p, ms);
+        rc |= callgrind_run(self, p, ms);
     return rc;
 }
 

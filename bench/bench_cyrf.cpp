@@ -13,28 +13,15 @@
 // them, so start-up work (a channel scan inside the first call) drops out.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "bench_program.h"
-#include "config/model_record.h"
-#include "config/tx_record.h"
-#include "mixer.h"
+#include "bench_radio.h"
 #include "protocol/protocol.h"
-#include "telemetry.h"
-#include "target/common/emu/clock.h"
-#include "target/common/headless/headless.h"
-
-extern char **environ;
 
 namespace {
 
@@ -60,23 +47,9 @@ const int NUM_CASES = (int)(sizeof(cases) / sizeof(cases[0]));
 
 void start(const BenchCase &c)
 {
-    HEADLESS_Install();
-    HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[CYRF6936].port = 0xBBBBBBBB;
-    Transmitter.module_enable[CYRF6936].pin = 0x1000;
-    clear_model(1);
-    Model.protocol = c.protocol;
-    Model.num_channels = c.channels;
-    Model.fixed_id = 123456;
-    Model.tx_power = TXPOWER_10mW;
+    BENCH_RadioModel(CYRF6936, c.protocol, c.channels);
     Model.proto_opts[0] = c.telemetry;
-    MIXER_Init();
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = ch * 1700 - 9000;
-    TELEMETRY_Init();
-    CLOCK_Init();
-    HEADLESS_Advance(100);               // the first tick
+    BENCH_RadioStart();
     PROTOCOL_Init(1);                    // no safety check: nothing holds it back
 }
 
@@ -100,69 +73,15 @@ int run_for(int idx, long ms)
 }
 
 // Instructions counted and packets sent (calls into CYRF_WriteDataPacket or
-// CYRF_WriteDataPacketLen from outside them, while counting) from a
-// callgrind output file.
-bool read_counts(const std::string &path, long long *total, long long *packets)
-{
-    static const char SEND[] = "CYRF_WriteDataPacket";
-    std::ifstream in(path);
-    std::string l;
-    std::map<std::string, std::string> names;
-    bool in_send = false, into_send = false;
-    *total = -1;
-    *packets = 0;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            *total = atoll(l.c_str() + l.find(':') + 1);
-        bool call = l.rfind("cfn=", 0) == 0;
-        if (call || l.rfind("fn=", 0) == 0) {
-            std::string ref = l.substr(call ? 4 : 3);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            bool send = names[id].rfind(SEND, 0) == 0;
-            if (!call)
-                in_send = send;
-            into_send = call && send && !in_send;
-        } else if (into_send && l.rfind("calls=", 0) == 0) {
-            *packets += atoll(l.c_str() + 6);
-            into_send = false;
-        }
-    }
-    return *total >= 0;
-}
-
+// CYRF_WriteDataPacketLen from outside them, while counting).
 bool callgrind_run(const std::string &self, int idx, long ms, long long *total, long long *packets)
 {
-    std::string dir = BENCH_MakeTempDir("bench_cyrf.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return false;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string toggle = std::string("--toggle-collect=") + cases[idx].callback + "*";
-    std::string casearg = "--case=" + std::to_string(idx);
-    std::string msarg = "--ms=" + std::to_string(ms);
-    const char *argv[] = {"valgrind", "--tool=callgrind", toggle.c_str(), outarg.c_str(), "-q",
-                          self.c_str(), casearg.c_str(), msarg.c_str(), nullptr};
-    posix_spawn_file_actions_t quiet;     // the protocols' start-up lines
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "valgrind", &quiet, nullptr, (char *const *)argv, environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        fprintf(stderr, "bench_cyrf: valgrind not found\n");
-        rmdir(dir.c_str());
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    bool ok = read_counts(out, total, packets);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    BENCH_CallgrindRun run;
+    run.toggles = {std::string(cases[idx].callback) + "*"};
+    run.argv = {self, "--case=" + std::to_string(idx), "--ms=" + std::to_string(ms)};
+    run.callee = "CYRF_WriteDataPacket";
+    run.outside_only = true;
+    return BENCH_Callgrind("bench_cyrf", run, total, packets);
 }
 
 int callgrind_count()

@@ -12,14 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "bench_program.h"
@@ -32,8 +29,6 @@
 #include "target/common/emu/clock.h"
 #include "target/common/emu/spi.h"
 #include "target/common/headless/headless.h"
-
-extern char **environ;
 
 namespace {
 
@@ -66,6 +61,18 @@ const Case cases[] = {
      PLAIN_BUS, 2250, 10, "bay_callback*"},
     {"CX10 packet (Green)", PROTOCOL_CX10, 0, PLAIN_BUS, 1316, 10, "cx10_callback*"},
     {"CX10 packet (Q282, 21 bytes)", PROTOCOL_CX10, 3, PLAIN_BUS, 1316, 10, "cx10_callback*"},
+    // three sends of each frame every 22 ms; the id every 100 frames is counted in
+    {"SLT packet", PROTOCOL_SLT, 0, PLAIN_BUS, 22000 / 3, 60, "slt_callback*"},
+    {"YD717 packet (YD717, the reading printed)", PROTOCOL_YD717, 0, PLAIN_BUS, 1000, 10, "yd717_callback*"},
+    {"YD717 packet (Sky Wlkr, 9 bytes)", PROTOCOL_YD717, 1, PLAIN_BUS, 1000, 10, "yd717_callback*"},
+    // the desktop bus never answers ASSAN's bind: the count is per listening call
+    {"ASSAN bind listening call (desktop bus)", PROTOCOL_ASSAN, 0, PLAIN_BUS, 1000, 60, "assan_callback*"},
+    {"BlueFly packet (six 100 us calls)", PROTOCOL_BLUEFLY, 0, PLAIN_BUS, 600, 10, "bluefly_cb*"},
+    // the 1000 bind packets first, the chip reporting each packet sent
+    {"ESky packet", PROTOCOL_ESKY, 0, ACKNOWLEDGING, 3333, 3500, "esky_callback*"},
+    {"ESky150 packet", PROTOCOL_ESKY150, 0, PLAIN_BUS, 4800, 100, "esky2_tx_callback*"},
+    {"FQ777 packet", PROTOCOL_FQ777, 0, PLAIN_BUS, 2000, 100, "fq777_callback*"},
+    {"FY326 packet", PROTOCOL_FY326, 0, PLAIN_BUS, 1500, 100, "fy326_callback*"},
 };
 const int num_cases = sizeof(cases) / sizeof(cases[0]);
 
@@ -196,50 +203,17 @@ int run_packets(int k, long packets)
     return 0;
 }
 
-// Instructions inside the callbacks, from a callgrind output file.
-bool read_total(const std::string &path, long long *total)
+int callgrind_run(const std::string &self, int k, long packets)
 {
-    std::ifstream in(path);
-    std::string l;
-    *total = -1;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            *total = atoll(l.c_str() + l.find(':') + 1);
-    }
-    return *total >= 0;
-}
-
-int callgrind_run(const char *self, int k, long packets)
-{
-    std::string dir = BENCH_MakeTempDir("bench_nrf24l01.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string togglearg = std::string("--toggle-collect=") + cases[k].callback;
-    std::string casearg = "--case=" + std::to_string(k);
-    std::string packarg = "--packets=" + std::to_string(packets);
+    BENCH_CallgrindRun run;
     // A scripted chip answers through the emulated bus's hooked exchange,
     // which runs inside the callback: it is toggled out again (collection flips
     // on entering and leaving a matching function), so the figure is the
     // protocol's and the driver's work, as on the plain bus.
-    const char *argv[] = {"valgrind", "--tool=callgrind", togglearg.c_str(), "--toggle-collect=*hooked_xfer*",
-                          outarg.c_str(), "-q", self, casearg.c_str(), packarg.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
-        fprintf(stderr, "bench_nrf24l01: valgrind not found\n");
-        rmdir(dir.c_str());
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long total;
-    bool ok = read_total(out, &total);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok) {
+    run.toggles = {cases[k].callback, "*hooked_xfer*"};
+    run.argv = {self, "--case=" + std::to_string(k), "--packets=" + std::to_string(packets)};
+    long long total, calls;
+    if (!BENCH_Callgrind("bench_nrf24l01", run, &total, &calls)) {
         fprintf(stderr, "bench_nrf24l01: callgrind run failed\n");
         return 1;
     }
@@ -253,7 +227,7 @@ int callgrind_count(long packets)
     if (self.empty())
         return 1;
     for (int k = 0; k < num_cases; k++) {
-        int rc = callgrind_run(self.c_str(), k, packets);
+        int rc = callgrind_run(self, k, packets);
         if (rc)
             return rc;
     }

@@ -15,53 +15,33 @@
 //                                    the average over the refreshes
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "bench_program.h"
-#include "config/display.h"
-#include "config/model.h"
-#include "config/tx.h"
+#include "bench_pages.h"
 #include "gui/gui.h"
 #include "inputs.h"
 #include "mixer.h"
 #include "pages/128x64x1/pages.h"
-#include "screen/128x64x1/lcd.h"
-#include "target/common/emu/fs.h"
-#include "target/common/emu/gui_state.h"
 #include "target/common/headless/headless.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string run_dir;   // removed at exit
-
-void remove_run_dir()
+bool open_main_page()
 {
-    if (!run_dir.empty()) {
-        std::error_code ec;
-        fs::remove_all(run_dir, ec);
-    }
-}
-
-// A fresh start directory under TMPDIR holding a copy of the shipped data
-// directory as filesystem/rara7z; the process enters it. Empty on failure.
-std::string make_run_dir()
-{
-    std::string dir = BENCH_MakeDataDir("bench_screen.");
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        return "";
-    }
-    return dir;
+    MIXER_Init();
+    MIXER_CalcChannels();
+    PAGE_Init();
+    PAGE_ChangeByID(PAGEID_MAIN, 0);
+    PAGE_Event();
+    return true;
 }
 
 // The handset's start-up as far as the screen needs it, then the main page of
@@ -71,43 +51,7 @@ bool build_main_page()
     static bool built = false;
     if (built)
         return true;
-    run_dir = make_run_dir();
-    if (run_dir.empty()) {
-        fprintf(stderr, "bench_screen: cannot copy the data directory %s\n", BENCH_DATA_DIR);
-        return false;
-    }
-    atexit(remove_run_dir);
-    fflush(stdout);
-    int saved_stdout = dup(1);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    close(devnull);
-
-    HEADLESS_Install();
-    HEADLESS_SetTime(10000);
-    LCD_Init();
-    CHAN_Init();
-    bool mounted = FS_Mount(nullptr, "");
-    if (mounted) {
-        FONT_Init();
-        TGLICO_Init();
-        CONFIG_LoadTx();
-        CONFIG_ReadDisplay();
-        CONFIG_ReadModel(1);
-        LCD_SetFont(DEFAULT_FONT.font);
-        LCD_SetFontColor(DEFAULT_FONT.font_color);
-        GUI_RemoveAllObjects();
-        MIXER_Init();
-        MIXER_CalcChannels();
-        PAGE_Init();
-        PAGE_ChangeByID(PAGEID_MAIN, 0);
-        PAGE_Event();
-    }
-
-    fflush(stdout);
-    dup2(saved_stdout, 1);
-    close(saved_stdout);
-    if (!mounted || PAGE_GetID() != PAGEID_MAIN) {
+    if (!BENCH_StartPages("bench_screen", open_main_page) || PAGE_GetID() != PAGEID_MAIN) {
         fprintf(stderr, "bench_screen: the main page of model 1 could not be built\n");
         return false;
     }

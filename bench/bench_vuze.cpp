@@ -10,29 +10,16 @@
 //                                    call and per packet "<what>: N instructions"
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <string>
 
 #include "bench_program.h"
-#include "radio/radio_kit.h"
-#include "config/model_record.h"
-#include "config/tx_record.h"
-#include "mixer.h"
+#include "bench_radio.h"
 #include "protocol/protocol.h"
-#include "telemetry.h"
-#include "target/common/emu/clock.h"
 #include "target/common/emu/spi.h"
-#include "target/common/headless/headless.h"
-
-extern char **environ;
 
 namespace {
 
@@ -40,29 +27,14 @@ namespace {
 
 void start_vuze(int telemetry)
 {
-    HEADLESS_Install();
-    HEADLESS_SetTime(0);
+    BENCH_RadioModel(CYRF6936, PROTOCOL_VUZE, 12);
     // No responder: the protocol's own work on the plain bus. (The program's
     // made-up frames, EMU_VuzeTelemetryResponder, are the desktop's stand-in
     // receiver, not the protocol.)
     SPI_Responder = nullptr;
-    radio::fit_cyrf6936_only();
-    clear_model(1);
-    Model.protocol = PROTOCOL_VUZE;
-    Model.num_channels = 12;
-    Model.fixed_id = 123456;
-    Model.tx_power = TXPOWER_10mW;
     Model.proto_opts[0] = telemetry ? 0 : 1;   // "On" is 0
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++) {
-        Model.limits[ch].flags = ch % 2 ? CH_FAILSAFE_EN : 0;
-        Model.limits[ch].failsafe = (int8_t)(ch * 9 - 50);
-    }
-    MIXER_Init();
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = ch * 1700 - 9000;
-    TELEMETRY_Init();
-    CLOCK_Init();
-    HEADLESS_Advance(100);               // the first tick
+    BENCH_RadioFailsafes();
+    BENCH_RadioStart();
     VUZE_Cmds(PROTOCMD_INIT);
 }
 
@@ -84,65 +56,16 @@ int run_packets(long packets, int telemetry)
     return 0;
 }
 
-// Instructions inside the callbacks and the number of calls, from a callgrind
-// output file (calls are counted on the edges into functions named vuze_*).
-bool read_counts(const std::string &path, long long *total, long long *calls)
+int callgrind_run(const std::string &self, long packets, int telemetry)
 {
-    std::ifstream in(path);
-    std::string l;
-    std::map<std::string, std::string> names;
-    bool into_vuze = false;
-    *total = -1;
-    *calls = 0;
-    while (std::getline(in, l)) {
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            *total = atoll(l.c_str() + l.find(':') + 1);
-        if (l.rfind("cfn=", 0) == 0) {
-            std::string ref = l.substr(4);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            into_vuze = names[id].rfind("vuze_", 0) == 0;
-        } else if (l.rfind("fn=", 0) == 0) {
-            std::string ref = l.substr(3);
-            std::string id = ref.substr(0, ref.find(' '));
-            if (ref.find(' ') != std::string::npos)
-                names[id] = ref.substr(ref.find(' ') + 1);
-            into_vuze = false;
-        } else if (into_vuze && l.rfind("calls=", 0) == 0) {
-            *calls += atoll(l.c_str() + 6);
-            into_vuze = false;
-        }
-    }
-    return *total >= 0;
-}
-
-int callgrind_run(const char *self, long packets, int telemetry)
-{
-    std::string dir = BENCH_MakeTempDir("bench_vuze.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::string outarg = "--callgrind-out-file=" + out;
-    std::string packarg = "--packets=" + std::to_string(packets);
-    const char *argv[] = {"valgrind", "--tool=callgrind", "--toggle-collect=vuze_cb*",
-                          "--toggle-collect=vuze_telemetry_cb*", outarg.c_str(), "-q", self,
-                          packarg.c_str(), telemetry ? "--telemetry" : nullptr, nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "valgrind", nullptr, nullptr, (char *const *)argv, environ) != 0) {
-        fprintf(stderr, "bench_vuze: valgrind not found\n");
-        rmdir(dir.c_str());
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    BENCH_CallgrindRun run;
+    run.toggles = {"vuze_cb*", "vuze_telemetry_cb*"};
+    run.argv = {self, "--packets=" + std::to_string(packets)};
+    if (telemetry)
+        run.argv.push_back("--telemetry");
+    run.callee = "vuze_";          // its calls: the edges into functions named vuze_*
     long long total, calls;
-    bool ok = read_counts(out, &total, &calls);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ok || calls <= 0) {
+    if (!BENCH_Callgrind("bench_vuze", run, &total, &calls) || calls <= 0) {
         fprintf(stderr, "bench_vuze: callgrind run failed\n");
         return 1;
     }
@@ -157,8 +80,8 @@ int callgrind_count(long packets)
     std::string self = BENCH_SelfPath();
     if (self.empty())
         return 1;
-    int rc = callgrind_run(self.c_str(), packets, 0);
-    return rc ? rc : callgrind_run(self.c_str(), packets, 1);
+    int rc = callgrind_run(self, packets, 0);
+    return rc ? rc : callgrind_run(self, packets, 1);
 }
 
 }  // namespace

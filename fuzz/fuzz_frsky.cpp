@@ -14,6 +14,7 @@
 #include "mixer.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
+#include "fuzz_telemetry.h"
 
 #define CHUNK 41
 
@@ -49,13 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size -= n;
     }
 
-    char str[TELEM_STR_LEN];
-    TELEMETRY_SetType(TELEM_FRSKY);
-    for (unsigned id = 0; id < 64; id++) {
-        TELEMETRY_GetValueStr(str, id);
-        TELEMETRY_Name(str, id);
-        TELEMETRY_ShortName(str, id);
-    }
+    fuzz_format_telemetry(TELEM_FRSKY);
     cmds(PROTOCMD_DEINIT);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "mixer.h"
 #include "protocol/protocol.h"
 #include "telemetry.h"
+#include "fuzz_telemetry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -43,15 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size -= n;
     }
 
-    char str[TELEM_STR_LEN];
-    for (int family : {TELEM_VUZE, TELEM_DSM, TELEM_FRSKY}) {
-        TELEMETRY_SetType(family);
-        for (unsigned id = 0; id < 64; id++) {
-            TELEMETRY_GetValueStr(str, id);
-            TELEMETRY_Name(str, id);
-            TELEMETRY_ShortName(str, id);
-        }
-    }
+    for (int family : {TELEM_VUZE, TELEM_DSM, TELEM_FRSKY})
+        fuzz_format_telemetry(family);
     VUZE_Cmds(PROTOCMD_DEINIT);
     return 0;
 }

@@ -16,6 +16,7 @@ static uint32_t last_buttons_pressed;
 static uint32_t long_press_at;
 static uint8_t longpress_release;       // the current press produced long presses
 static uint32_t last_button_time;
+static uint32_t handler_passes;         // every pass, nested ones included
 
 void BUTTON_Init(void)
 {
@@ -27,6 +28,7 @@ void BUTTON_Init(void)
     long_press_at = 0;
     longpress_release = 0;
     last_button_time = 0;
+    handler_passes = 0;
 }
 
 static void unlink_action(buttonAction_t *action)
@@ -87,13 +89,23 @@ static void exec_callbacks(uint32_t buttons, unsigned flags)
             continue;
         if ((flags & BUTTON_RELEASE) && a != buttonPressed)
             continue;
+        uint32_t pass = handler_passes;
         if (a->callback(buttons, flags, a->data)) {
-            buttonPressed = (flags & (BUTTON_PRESS | BUTTON_LONGPRESS)) ? a : nullptr;
+            // After nested passes the press in hand is old news: the release
+            // goes to whoever took the presses since.
+            if (pass == handler_passes)
+                buttonPressed = (flags & (BUTTON_PRESS | BUTTON_LONGPRESS)) ? a : nullptr;
             return;
         }
     }
 }
 
+// A callback may run a loop of its own that calls this handler again (the
+// stick calibration does). Each pass therefore records what it read before
+// any callback runs, and a pass whose callback ran nested passes ends right
+// there: those passes have seen every change since, and this pass going on
+// with its old reading would deliver a press or release once more, to
+// whatever page is shown by then.
 void BUTTON_Handler(void)
 {
     uint32_t now = CLOCK_getms();
@@ -102,32 +114,38 @@ void BUTTON_Handler(void)
     uint32_t buttons = ScanButtons();
     uint32_t pressed = buttons & ~last_buttons;
     uint32_t released = ~buttons & last_buttons;
+    uint32_t held_before = last_buttons;
     if (buttons != last_buttons)
         last_button_time = now;
+    last_buttons = buttons;
+    uint32_t pass = ++handler_passes;
 
     if (pressed && !longpress_release) {
         AUTODIMMER_Check();
-        exec_callbacks(pressed, BUTTON_PRESS);
         last_buttons_pressed = pressed;
         long_press_at = now + BUTTON_LONGPRESS_MS;
-        longpress_release = 0;
+        exec_callbacks(pressed, BUTTON_PRESS);
+        if (pass != handler_passes)
+            return;
         interrupt_longpress = 0;
     }
     if (released) {
+        unsigned flags = longpress_release ? BUTTON_RELEASE | BUTTON_HAD_LONGPRESS
+                                           : BUTTON_RELEASE;
         interrupt_longpress = 0;
-        exec_callbacks(released, longpress_release ? BUTTON_RELEASE | BUTTON_HAD_LONGPRESS
-                                                   : BUTTON_RELEASE);
         longpress_release = 0;
+        exec_callbacks(released, flags);
+        if (pass != handler_passes)
+            return;
     }
     // A long press needs every button of its press still held: releasing one
     // of them ends the series.
-    if (buttons && buttons == last_buttons && !interrupt_longpress && now > long_press_at
+    if (buttons && buttons == held_before && !interrupt_longpress && now > long_press_at
         && last_buttons_pressed && (buttons & last_buttons_pressed) == last_buttons_pressed) {
-        exec_callbacks(last_buttons_pressed, BUTTON_LONGPRESS);
         longpress_release = 1;
         long_press_at += BUTTON_REPEAT_MS;
+        exec_callbacks(last_buttons_pressed, BUTTON_LONGPRESS);
     }
-    last_buttons = buttons;
 }
 
 void print_buttons(uint32_t buttons)

@@ -1,5 +1,6 @@
 // The program: the handset window, or with --headless SCRIPT the headless
 // handset driven by a key script.
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,9 @@ static uint8_t desktop_receivers(const struct SPI_Exchange *x)
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a save fail like a full disk (the old file
+    // stays) instead of killing the program in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
     if (argc == 3 && strcmp(argv[1], "--headless") == 0) {
         if (!HEADLESS_LoadScript(argv[2]))
             return 2;
@@ -36,6 +40,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: %s [--headless SCRIPT]   (SCRIPT - reads standard input)\n", argv[0]);
         return 2;
     }
-    SPI_Responder = desktop_receivers;
+    // No receiver on the desktop: make its frames up, unless a script sets
+    // the telemetry values itself.
+    if (!HEADLESS_ScriptDrivesTelemetry())
+        SPI_Responder = desktop_receivers;
     MAIN_Run();
 }

@@ -1,11 +1,15 @@
 // Pure helpers shared across the firmware: no clock, no buttons, no hardware.
 #include "misc.h"
+#include "target/common/filesystems/tfp_printf.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 uint32_t rand_seed = 0xB2C54A2F;
 char tempstring[TEMPSTRING_SIZE];
@@ -75,6 +79,26 @@ size_t strlcpy(char *dst, const char *src, size_t bufsize)
     return srclen;
 }
 
+size_t utf8_strlcpy(char *dst, const char *src, size_t bufsize)
+{
+    if (bufsize == 0)
+        return 0;
+    size_t len = strlen(src);
+    if (len >= bufsize) {
+        len = bufsize - 1;
+        // Step back over continuation bytes to the start of the character
+        // that was cut, and leave it out.
+        size_t start = len;
+        while (start > 0 && ((unsigned char)src[start] & 0xC0) == 0x80)
+            start--;
+        if (((unsigned char)src[len] & 0xC0) == 0x80)
+            len = start;
+    }
+    memcpy(dst, src, len);
+    dst[len] = '\0';
+    return len;
+}
+
 void tempstring_cpy(const char *src)
 {
     strlcpy(tempstring, src, sizeof(tempstring));
@@ -90,9 +114,34 @@ int exact_atoi(const char *str)
     return (int)v;
 }
 
+FILE *fopen_regular(const char *path, const char *mode)
+{
+    // O_NONBLOCK: opening a FIFO with no writer would wait for ever.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        tfp_printf("Not a regular file: %s\n", path);
+        errno = EINVAL;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE *fh = fdopen(fd, mode);
+    if (!fh) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fh;
+}
+
 int fexists(const char *file)
 {
-    FILE *fh = fopen(file, "r");
+    FILE *fh = fopen_regular(file, "r");
     if (!fh)
         return 0;
     fclose(fh);

@@ -133,6 +133,29 @@ TEST_F(A7105Driver, CalibrationWaitGivesUpAfterFiveHundredMilliseconds)
     EXPECT_EQ(radio::count(t, {0x42}), 500);
 }
 
+TEST_F(A7105Driver, CalibrateRunsTheIfThenTheVcoAtBothBandEnds)
+{
+    EXPECT_EQ(A7105_Calibrate(), 1);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{
+                             {0x02, 0x01}, {0x42}, {0x42}, {0x62},               // IF filter
+                             {0x24, 0x13}, {0x26, 0x3B},                         // VCO current, bank
+                             {0x0F, 0x00}, {0x02, 0x02}, {0x42}, {0x42}, {0x65}, // low end
+                             {0x0F, 0xA0}, {0x02, 0x02}, {0x42}, {0x42}, {0x65}, // high end
+                         }));
+}
+
+TEST_F(A7105Driver, CalibrateStopsAtTheFirstFailureFlag)
+{
+    radio::answer(A7105, 0x62, {0x10});   // IF calibration failed
+    EXPECT_EQ(A7105_Calibrate(), 0);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x02, 0x01}, {0x42}, {0x42}, {0x62}}));
+    radio::answer(A7105, 0x65, {0x00, 0x08});   // the high end's VCO failed
+    EXPECT_EQ(A7105_Calibrate(), 0);
+    std::vector<Bytes> t = traffic();
+    ASSERT_EQ(t.size(), 16u);
+    EXPECT_EQ(t.back(), (Bytes{0x65}));
+}
+
 static int setup_calls, setup_ok_at;
 static int fake_setup()
 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -15,6 +16,8 @@
 #include "telemetry.h"
 
 using radio::Bytes;
+using radio::run;
+using radio::cat;
 using a7105::packets;
 using a7105::packet_channels;
 using a7105::word;
@@ -42,13 +45,7 @@ class Afhds2a : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_AFHDS2A;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_AFHDS2A, 8);
         Model.fixed_id = 123456;
         ASSERT_TRUE(radio::set_option("Servo Hz", 50));
         ASSERT_TRUE(radio::set_option("RX ID", 0x1234));
@@ -65,24 +62,8 @@ protected:
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 50000u);
     }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
-    }
     std::string out;
 };
-
-static Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes b;
-    for (const auto &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 TEST_F(Afhds2a, StartPrintsTheManufacturerIdSetsUpAndCalibrates)
 {
@@ -489,8 +470,7 @@ TEST(Afhds2aHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, a7105::id_write(0x5475C52A));

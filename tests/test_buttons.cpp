@@ -261,6 +261,63 @@ TEST_F(Buttons, HandlerMayUnregisterItselfWhileCalled)
     EXPECT_EQ(events.size(), 3u);   // press, release, press
 }
 
+// A page that runs a loop of its own from a release (the stick calibration):
+// the loop's passes see each change once, and when the loop ends the pass
+// that started it delivers nothing more, not even for a button still held.
+constexpr uint32_t LEFT = 1u << (BUT_LEFT - 1);
+struct NestedLoop {
+    Handler inner { "inner", BUTTON_PRESS | BUTTON_RELEASE | BUTTON_LONGPRESS, {} };
+    int runs = 0;
+    // (time offset in the loop, buttons held from then on)
+    std::vector<std::pair<uint32_t, uint32_t>> script;
+};
+NestedLoop *nested;
+
+unsigned loop_on_release(uint32_t buttons, unsigned flags, void *data)
+{
+    log_cb(buttons, flags, data);
+    if (!(flags & BUTTON_RELEASE) || !(buttons & ENTER) || nested->runs++)
+        return 1;
+    BUTTON_RegisterCallback(&nested->inner.action, 0xFFFF, ALL | BUTTON_PRIORITY, log_cb,
+                            &nested->inner);
+    uint32_t start = now_ms;
+    for (const auto &step : nested->script) {
+        while (now_ms < start + step.first) {
+            now_ms += 5;
+            BUTTON_Handler();
+        }
+        gui.buttons = step.second;
+    }
+    now_ms += 5;
+    BUTTON_Handler();   // the last change
+    BUTTON_UnregisterCallback(&nested->inner.action);
+    return 1;
+}
+
+TEST_F(Buttons, NestedLoopSeesEachChangeOnceAndLeavesNothingBehind)
+{
+    NestedLoop loop;
+    loop.script = { { 50, LEFT }, { 100, LEFT | EXIT }, { 150, LEFT } };
+    nested = &loop;
+    Handler page { "page", ALL, {} };
+    BUTTON_RegisterCallback(&page.action, 0xFFFF, ALL, loop_on_release, &page);
+    set(ENTER);
+    now_ms += 5;
+    set(0);                  // the release that starts the loop
+    run_until(now_ms + 100); // Left still held
+    set(0);
+    run_until(now_ms + 20);
+    uint32_t end = T0 + 5 + 155;
+    EXPECT_EQ(events, (std::vector<Event> {
+        { "page", ENTER, BUTTON_PRESS, T0 },
+        { "page", ENTER, BUTTON_RELEASE, T0 + 5 },
+        { "inner", LEFT, BUTTON_PRESS, T0 + 5 + 55 },
+        { "inner", EXIT, BUTTON_PRESS, T0 + 5 + 105 },
+        { "inner", EXIT, BUTTON_RELEASE, end },
+    }));
+    EXPECT_EQ(loop.runs, 1);
+}
+
 TEST_F(Buttons, PrintButtonsShowsBitZeroFirst)
 {
     testing::internal::CaptureStdout();

@@ -415,7 +415,7 @@ TEST_F(Cx10BlueA, BindPacketThenListeningEvery6Ms)
     EXPECT_EQ(t, expect);
 }
 
-TEST_F(Cx10BlueA, AnswerThatIsNotBoundIsIgnoredAndTheHandshakeGoesOn)
+TEST_F(Cx10BlueA, AnswerThatIsNotBoundKeepsTheHandshakeGoingAndIsEchoed)
 {
     start(BLUE_A);
     run(1);
@@ -425,9 +425,13 @@ TEST_F(Cx10BlueA, AnswerThatIsNotBoundIsIgnoredAndTheHandshakeGoesOn)
     radio::answer(NRF24L01, 0x07, {0x0E});
     std::vector<Bytes> p = payloads(run(1));
     ASSERT_EQ(p.size(), 1u);
+    // The answer went into the packet buffer: the builder writes bytes 0-4
+    // and 9-17 again, bytes 5-8 and 18 are the receiver's.
     Bytes bind = centred(BLUE_A);
     bind[0] = 0xAA;
-    EXPECT_EQ(p[0], xn297::Plain(frame(), bind));   // still FF FF FF FF, byte 18 0
+    bind[5] = 0x11, bind[6] = 0x22, bind[7] = 0x33, bind[8] = 0x44;
+    bind[18] = 0x5A;
+    EXPECT_EQ(p[0], xn297::Plain(frame(), bind));
     EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
 }
 

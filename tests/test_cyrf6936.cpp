@@ -84,6 +84,34 @@ TEST_F(Cyrf, PacketReadIsOneBurstFromTheReceiveBuffer)
     EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x21, 0x00, 0x00, 0x00}}));
 }
 
+TEST_F(Cyrf, ReceivedPacketIsReadOnlyWhenItCompletedCleanly)
+{
+    uint8_t buf[4] = {};
+    // Nothing received: the status only.
+    EXPECT_EQ(CYRF_ReadReceivedPacket(buf, 4), -1);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x07, 0x00}}));
+    // Complete: the status read twice, cleared, count 3, the bytes.
+    radio::answer(CYRF6936, CYRF_07_RX_IRQ_STATUS, {0x02, 0x00});
+    radio::answer(CYRF6936, CYRF_09_RX_COUNT, {3});
+    radio::answer(CYRF6936, CYRF_21_RX_BUFFER, {0x31, 0x32, 0x33});
+    EXPECT_EQ(CYRF_ReadReceivedPacket(buf, 4), 3);
+    EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{0x31, 0x32, 0x33}));
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x07, 0x00}, {0x07, 0x00}, {0x87, 0x80}, {0x09, 0x00},
+                                             {0x21, 0x00, 0x00, 0x00}}));
+    // An error with the completion (0x03; 0x04 on the second read): not read.
+    radio::answer(CYRF6936, CYRF_07_RX_IRQ_STATUS, {0x03});
+    EXPECT_EQ(CYRF_ReadReceivedPacket(buf, 4), -1);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x07, 0x00}}));
+    radio::answer(CYRF6936, CYRF_07_RX_IRQ_STATUS, {0x02, 0x04});
+    EXPECT_EQ(CYRF_ReadReceivedPacket(buf, 4), -1);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x07, 0x00}, {0x07, 0x00}}));
+    // Longer than the buffer: cleared and counted, never copied.
+    radio::answer(CYRF6936, CYRF_07_RX_IRQ_STATUS, {0x02, 0x00});
+    radio::answer(CYRF6936, CYRF_09_RX_COUNT, {5});
+    EXPECT_EQ(CYRF_ReadReceivedPacket(buf, 4), -1);
+    EXPECT_EQ(traffic(), (std::vector<Bytes>{{0x07, 0x00}, {0x07, 0x00}, {0x87, 0x80}, {0x09, 0x00}}));
+}
+
 TEST_F(Cyrf, RssiRereadsWhileBit7IsSetAndMasksFiveBits)
 {
     radio::answer(CYRF6936, CYRF_13_RSSI, {0x11, 0x85, 0x2C});

@@ -148,10 +148,12 @@ TEST_F(Theme, DefaultStyleTakesItsOwnFontOrElseTheFirstRegistered)
 class ShippedTheme : public ::testing::Test {
 protected:
     char old_cwd[4096];
+    std::shared_ptr<TempDir> copy;   // the build's data directory stays as built
     void SetUp() override
     {
         ASSERT_TRUE(getcwd(old_cwd, sizeof(old_cwd)));
-        ASSERT_EQ(chdir(TestDataDir().c_str()), 0);
+        copy = MakeHandsetDir();
+        ASSERT_EQ(chdir((copy->path + "/filesystem/rara7z").c_str()), 0);
         FONT_Init();
         LCD_Clear(0);
         testing::internal::CaptureStdout();

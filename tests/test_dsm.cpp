@@ -8,8 +8,9 @@
 #include <string.h>
 #include <algorithm>
 #include <set>
-#include <sstream>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -20,6 +21,9 @@
 #include "target/common/emu/gui_state.h"
 
 using radio::Bytes;
+using radio::run;
+using radio::with;
+using radio::append;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -60,18 +64,6 @@ static const Bytes DSMX_HOPS = {68, 6, 16, 54, 56, 8, 12, 14, 40, 38, 52, 70,
 // The ten quiet channels the desktop scan gives (every reading equal):
 // from 4, each pick blocks itself, the four below and the four above.
 static const Bytes DSM2_QUIET = {4, 9, 14, 19, 24, 29, 34, 39, 44, 49};
-
-static Bytes with(uint8_t first, const Bytes &rest)
-{
-    Bytes b(rest.size() + 1, first);
-    std::copy(rest.begin(), rest.end(), b.begin() + 1);
-    return b;
-}
-
-static void append(Traffic &t, const Traffic &more)
-{
-    t.insert(t.end(), more.begin(), more.end());
-}
 
 // Channel, CRC seed, SOP code and the two data codes before a packet.
 static Traffic rf_setup(uint8_t ch, uint16_t seed, int row, bool orangerx = false)
@@ -166,15 +158,6 @@ protected:
         DSM2_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    // Calls the callback n times; the traffic meanwhile, and the delays.
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // Starts and takes the callback through the channel selection step.
     void fly()
@@ -938,18 +921,7 @@ TEST_F(Dsm, FrameworkBindRestartsInBindMode)
 
 // ------------------------------------------------------- headless handset
 
-using radio::read_trace;
 using radio::TraceLine;
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // The packet the shipped DSMX plane sends for these channels (six channels:
 // the seven-slot map, the seventh slot carrying channel 7).
@@ -981,14 +953,13 @@ TEST(DsmHandset, ShippedPlaneFliesDsmxAtTheFrameRate)
     EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = plane_packet(parse_channels(lines[0]));
-    Bytes after = plane_packet(parse_channels(lines[1]));
+    Bytes before = plane_packet(ParseChannels(lines[0]));
+    Bytes after = plane_packet(ParseChannels(lines[1]));
     ASSERT_NE(before, after) << "the aileron stick moved nothing";
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     for (const TraceLine &t : trace)

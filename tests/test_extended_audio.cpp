@@ -3,7 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -248,4 +251,111 @@ TEST_F(VoicePlayer, VolumeAndInitMessages)
               "Voice: Setting external audio volume to 7\n"
               "Voice: PPM port in use, cannot set volume\n"
               "Voice: Initializing UART for extended-audio\n");
+}
+
+// A player that hangs (a real one spins for ever without a sound device) and
+// ignores SIGTERM: it writes its pid to <top>/pid and then its descriptors.
+static const char kSpinningPlayer[] =
+    "#!/bin/sh\nPATH=/usr/bin:/bin\ntrap '' TERM\nls -l /proc/$$/fd/ > \"$PLAYED.fds\"\n"
+    "echo $$ > \"$PLAYED.pid.tmp\"\nmv \"$PLAYED.pid.tmp\" \"$PLAYED.pid\"\n"
+    "while :; do :; done\n";
+
+static pid_t wait_pid_file(const std::string &path)
+{
+    for (int i = 0; i < 500 && access(path.c_str(), F_OK) != 0; i++)
+        usleep(10000);
+    return (pid_t)atoi(ReadFile(path).c_str());
+}
+
+// Ended: no such process, or one that has died and waits to be collected.
+static bool process_ended(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return true;
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+static bool process_gone(pid_t pid, int wait_ms)
+{
+    for (int i = 0; i < wait_ms / 10; i++) {
+        if (process_ended(pid))
+            return true;
+        usleep(10000);
+    }
+    return process_ended(pid);
+}
+
+TEST_F(VoicePlayer, PlayerOutlivingItsRecordingIsEndedEvenIfItIgnoresSigterm)
+{
+    write_file(top_ + "/bin/mpg123", kSpinningPlayer, 0755);
+    // A descriptor the program holds without close-on-exec (as one inherited
+    // from its own parent would be).
+    write_file(top_ + "/held-open", "x");
+    int held = open((top_ + "/held-open").c_str(), O_RDONLY);
+    voice_map[42] = {5, 1200};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(AUDIO_Play(42), 1);
+    close(held);
+    testing::internal::GetCapturedStdout();
+    pid_t pid = wait_pid_file(top_ + "/played.pid");
+    ASSERT_GT(pid, 0);
+    // Its playing time and the margin: still running.
+    run_queue(2100);
+    EXPECT_EQ(kill(pid, 0), 0) << "ended before its recording's time and margin";
+    // Past the margin it gets SIGTERM, which it ignores; SIGKILL follows.
+    run_queue(1000);
+    EXPECT_TRUE(process_gone(pid, 2000));
+    // It got the recording as its input and nothing the program held open.
+    std::string fds = ReadFile(top_ + "/played.fds");
+    EXPECT_NE(fds.find("0 -> " + top_ + "/mp3/0005_hello.mp3"), std::string::npos) << fds;
+    EXPECT_EQ(fds.find("held-open"), std::string::npos) << fds;
+}
+
+TEST_F(VoicePlayer, ANewRecordingEndsThePlayerStillRunning)
+{
+    write_file(top_ + "/bin/mpg123", kSpinningPlayer, 0755);
+    voice_map[42] = {5, 60000};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(AUDIO_Play(42), 1);
+    pid_t first = wait_pid_file(top_ + "/played.pid");
+    unlink((top_ + "/played.pid").c_str());
+    voice_map[42].duration = 1;   // the watch ends the second one soon
+    ASSERT_EQ(AUDIO_Play(42), 1);
+    pid_t second = wait_pid_file(top_ + "/played.pid");
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(process_gone(first, 100));
+    EXPECT_NE(second, first);
+    EXPECT_EQ(kill(second, 0), 0);
+    run_queue(2000);
+    EXPECT_TRUE(process_gone(second, 2000));
+}
+
+TEST_F(VoicePlayer, NoPlayerOutlivesTheProgram)
+{
+    write_file(top_ + "/bin/mpg123", kSpinningPlayer, 0755);
+    voice_map[42] = {5, 60000};
+    pid_t child = fork();
+    if (child == 0) {
+        AUDIO_Play(42);
+        wait_pid_file(top_ + "/played.pid");
+        exit(0);
+    }
+    int status;
+    waitpid(child, &status, 0);
+    pid_t pid = wait_pid_file(top_ + "/played.pid");
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(process_gone(pid, 1000));
+}
+
+TEST_F(VoicePlayer, AFifoNamedLikeARecordingIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo((top_ + "/mp3/0009_fifo.mp3").c_str(), 0644), 0);
+    voice_map[42] = {9, 1200};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(AUDIO_Play(42), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Voice: Playing mp3 #9\nNot a regular file: ../../mp3/0009_fifo.mp3\n"
+              "Voice: cannot open ../../mp3/0009_fifo.mp3\n");
 }

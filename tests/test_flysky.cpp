@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -15,6 +16,7 @@
 #include "target/common/emu/clock.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 using a7105::word;
@@ -33,13 +35,7 @@ class Flysky : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_FLYSKY;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_FLYSKY, 8);
         MIXER_Init();
         PROTOCOL_SetBindState(0);
     }
@@ -50,14 +46,6 @@ protected:
         FLYSKY_Cmds(PROTOCMD_INIT);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 
@@ -411,8 +399,7 @@ TEST(FlyskyHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, a7105::id_write(0x5475C52A));

@@ -8,6 +8,7 @@
 #include "radio/hand_ids.h"
 #include "headless_model.h"
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -16,6 +17,7 @@
 #include "target/common/emu/frsky_telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 
 // CRC-8, polynomial 0x07, most significant bit first, as defined.
@@ -120,14 +122,6 @@ protected:
         MIXER_Init();
         TELEMETRY_Init();
         PROTOCOL_SetBindState(0);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 
@@ -640,8 +634,7 @@ TEST_P(FrskyHandset, ModelTransmitsItsChannelsAtTheProtocolsCadence)
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CC2500", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x17, 0x0C}));   // the set-up starts

@@ -9,6 +9,7 @@
 #include "radio/hand_ids.h"
 #include "headless_model.h"
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -17,6 +18,7 @@
 #include "target/common/emu/frsky_telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 
 // The table of the reflected CCITT polynomial: entry i is i shifted right
@@ -91,13 +93,7 @@ class FrskyX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(CC2500);
-        clear_model(1);
-        Model.protocol = PROTOCOL_FRSKYX;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CC2500, PROTOCOL_FRSKYX, 8);
         PROTOCOL_Load(1);
         MIXER_Init();
         TELEMETRY_Init();
@@ -110,14 +106,6 @@ protected:
         FRSKYX_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // n data cycles (four calls each); the frames sent.
     std::vector<Bytes> frames(int n, size_t len = 30) { return radio::bursts(run(4 * n), 0x7F, len); }
@@ -646,8 +634,7 @@ TEST(FrskyXHandset, ModelTransmitsAFrameEveryNineMilliseconds)
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CC2500", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x02, 0x06}));

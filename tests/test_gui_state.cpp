@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(KeyMap, ButtonKeys, ::testing::Values(
     ButtonKey{'f', "F", 1, 6}, ButtonKey{'r', "R", 1, 7},
     ButtonKey{'a', nullptr, 1, 0},          // no typed text: the key code, shifted
     ButtonKey{'a', "a", 0, -1},             // plain a is a stick key
+    ButtonKey{'q', "Q", 0, -1},             // Caps Lock types upper case: still a stick key
+    ButtonKey{'r', "R", 0, -1}, ButtonKey{'a', nullptr, 0, -1},
+    ButtonKey{'q', "q", 1, 1},              // Shift with Caps Lock types lower case: a trim
     ButtonKey{0xFF51, "", 0, 8}, ButtonKey{0xFF53, "", 0, 9}, ButtonKey{0xFF54, "", 0, 10},
     ButtonKey{0xFF52, "", 0, 11}, ButtonKey{0xFF1B, "\x1b", 0, 13},
     // Return as the toolkit delivers it: its own key code, typed text "\r"
@@ -167,6 +170,18 @@ TEST_F(Handset, ShiftedTrimKeyPressesAndReleasesItsButton)
     EXPECT_EQ(ScanButtons(), 1u);
     EXPECT_EQ(gui.elevator, 0);   // no stick step
     GUI_KeyUp('a', "A", 1);
+    EXPECT_EQ(ScanButtons(), 0u);
+}
+
+TEST_F(Handset, CapsLockLeavesTheLettersToTheSticks)
+{
+    set_stick_positions();
+    GUI_KeyDown('q', "Q", 0);
+    GUI_KeyDown('e', "E", 0);
+    EXPECT_EQ(ScanButtons(), 0u);
+    EXPECT_EQ(gui.elevator, 1);   // mode 2 starts the left stick low
+    EXPECT_EQ(gui.throttle, 6);
+    GUI_KeyUp('q', "Q", 0);
     EXPECT_EQ(ScanButtons(), 0u);
 }
 

@@ -1,252 +1,291 @@
-// GW008 over the nRF24L01's XN297 emulation in its enhanced format: set-up,
-// ids and hop channels, the bind handshake (for ever on the desktop chip;
-// answers with a wrong length or id ignored; a matching one ends it), the
-// flight cycle, stick bytes, and the headless handset. Frames are checked
-// against the XN297 reference; values are worked out here.
-#include <gtest/gtest.h>
-#include <string>
-#include "nrf_protocol_test.h"
-#include "radio/xn297_reference.h"
-#include "config/model_record.h"
-#include "mixer.h"
+// GW008 over the nRF24L01's XN297 emulation in the enhanced packet format:
+// set-up, ids and hop channels for two fixed ids, the bind handshake (one
+// bind packet, 5 ms of listening) on the desktop chip where it never ends and
+// on a scripted receiver whose answers are taken or ignored, flight packets
+// at the ends of the sticks, two packets per hop channel, the period and the
+// headless handset. Every byte is worked out here.
+#include "xn297_quads.h"
 
-using radio::Bytes;
+using quads::Bytes;
+using quads::concat;
+using radio::bytes_of;
 using radio::nrf::payloads;
 
 namespace {
 
-xn297::Frame frame()
-{
-    xn297::Frame f;
-    f.address = Bytes(5, 0xCC);
-    return f;
-}
+const Bytes address(5, 0xCC);
+xn297::Frame frame() { return quads::frame(address); }
 
-class Gw008 : public NrfProtocolTest {
-protected:
-    Gw008() : NrfProtocolTest(PROTOCOL_GW008, GW008_Cmds, 6) {}
-    // Enhanced frames carry a packet id advancing with every frame; the driver
-    // keeps it from one start to the next, so the first frame seen sets it.
-    Bytes enhanced(const Bytes &msg) { return xn297::Enhanced(frame(), msg, pid++ & 3, false, 0x3C7D); }
-    void pid_from(const Bytes &first, const Bytes &msg)
-    {
-        for (unsigned p = 0; p < 4; p++)
-            if (xn297::Enhanced(frame(), msg, p, false, 0x3C7D) == first)
-                pid = p;
-    }
-    void answer(const Bytes &msg)
-    {
-        radio::answer(NRF24L01, 0x07, {0x40});
-        radio::answer(NRF24L01, 0x61, xn297::ReceivedEnhanced(frame(), msg, 0));
-    }
-    unsigned pid = 0;
-};
-
-// Generator (0xB2C54A2F, fixed_id bytes, four zero steps): hop i =
-// (s >> 8i) % 55 + 16 on the whole shifted value; txid = bits 0-7, 8-15.
-struct Gw008Id {
+struct Ids {
     uint32_t fixed_id;
-    Bytes hops;
-    uint8_t t0, t1;
+    uint8_t txid0, txid1;  // generator state bits 7-0 and 15-8
+    Bytes hops;            // (state >> 8i) % 55 + 16 over the whole shifted state
 };
-const Gw008Id id0 = {0, {16, 33, 65, 24}, 0xD5, 0x44};
-const Gw008Id id123456 = {123456, {27, 22, 36, 49}, 0x0F, 0x01};
+// fixed_id 1: state 2A02AAB3; fixed_id 2: state B453EC6B.
+const Ids id1 = {1, 0xB3, 0xAA, {64, 20, 45, 58}};
+const Ids id2 = {2, 0x6B, 0xEC, {47, 20, 34, 31}};
 
-Bytes bind_packet(const Gw008Id &id)
+Bytes bind_packet(const Ids &id)
 {
-    Bytes p = {id.t0, 0x55};
-    p.insert(p.end(), id.hops.begin(), id.hops.end());
-    p.insert(p.end(), 7, 0);
-    p.push_back(0xAA);
-    p.push_back(id.t1);
-    return p;
+    return {id.txid0, 0x55, id.hops[0], id.hops[1], id.hops[2], id.hops[3], 0, 0, 0, 0, 0, 0, 0, 0xAA, id.txid1};
 }
 
-// Sticks as bytes 2-5 (aileron, elevator, rudder, throttle).
-Bytes flight(const Gw008Id &id, Bytes sticks, uint8_t rxid, uint8_t b1 = 0x01)
+// Aileron and rudder 200 .. 0, elevator and throttle 0 .. 200.
+Bytes flight(const Ids &id, uint8_t ail, uint8_t ele, uint8_t rud, uint8_t thr, uint8_t rxid, uint8_t flags = 0x01)
 {
-    Bytes p = {id.t0, b1};
-    p.insert(p.end(), sticks.begin(), sticks.end());
-    p.insert(p.end(), {0xAA, 0x02, 0, 0, 0, 0, 0, rxid, id.t1});
-    return p;
+    return {id.txid0, flags, ail, ele, rud, thr, 0xAA, 0x02, 0, 0, 0, 0, 0, rxid, id.txid1};
 }
 
-// The answer a receiver sends: our id bytes at 0 and 14, its id at 13.
-Bytes rx_answer(const Gw008Id &id, uint8_t rxid)
+// The enhanced frame's packet id runs on from whatever the driver sent
+// last: the id of the first frame, or -1 when it is no frame of msg.
+int packet_id(const Bytes &payload, const Bytes &msg)
 {
-    Bytes a(15, 0x33);
-    a[0] = id.t0;
-    a[13] = rxid;
-    a[14] = id.t1;
-    return a;
+    for (uint8_t pid = 0; pid < 4; pid++) {
+        if (payload == xn297::Enhanced(frame(), msg, pid, false, 0x3C7D))
+            return pid;
+    }
+    return -1;
 }
 
-const Bytes centre = {100, 100, 100, 100};
-
-TEST_F(Gw008, StartSetsBothXn297AddressesSeventeenByteReceptionAndBank1Set1)
+// Each payload is msg's enhanced frame, the packet id advancing by one.
+void expect_frames(const std::vector<Bytes> &p, const std::vector<Bytes> &msgs)
 {
-    start(0);
-    EXPECT_EQ(radio::first_delay(), 500u);
-    EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
+    ASSERT_EQ(p.size(), msgs.size());
+    ASSERT_FALSE(p.empty());
+    int first = packet_id(p[0], msgs[0]);
+    ASSERT_GE(first, 0);
+    for (size_t i = 0; i < p.size(); i++)
+        EXPECT_EQ(p[i], xn297::Enhanced(frame(), msgs[i], (uint8_t)((first + i) & 3), false, 0x3C7D)) << i;
+}
+
+class Gw008 : public quads::Fixture {
+protected:
+    Gw008() : Fixture(PROTOCOL_GW008, GW008_Cmds) {}
+    // The receiver's answer waiting at the next STATUS read.
+    void receiver_answers(const Bytes &msg)
+    {
+        radio::answer(NRF24L01, 0x07, {0x4E});
+        radio::answer(NRF24L01, 0x61, xn297::ReceivedEnhanced(frame(), msg, 1));
+    }
+    Bytes answer(const Ids &id, uint8_t rxid)
+    {
+        Bytes a(15, 0x33);
+        a[0] = id.txid0;
+        a[13] = rxid;
+        a[14] = id.txid1;
+        return a;
+    }
+    void fly(const Ids &id, uint8_t rxid = 0x5A)
+    {
+        start(id.fixed_id);
+        receiver_answers(answer(id, rxid));
+        run(1);
+        ASSERT_EQ(PROTOCOL_Binding(), 0u);
+    }
+};
+
+TEST_F(Gw008, StartWritesBothXn297AddressesWidthsAndFeatures)
+{
+    start(1);
+    std::vector<Bytes> expect = radio::nrf::tx_mode();
     Bytes rx = {0x2A};
     for (int i = 0; i < 5; i++)
         rx.push_back(0xCC ^ xn297::kWhitening[4 - i]);
-    std::vector<Bytes> expect = radio::nrf::tx_mode();
     std::vector<Bytes> regs = {
-        {0x23, 0x03}, {0x30, 0x55, 0x0F, 0x71, 0x0C, 0x00}, {0x23, 0x03}, rx, {0xE1}, {0xE2}, {0x27, 0x70},
-        {0x21, 0x00}, {0x22, 0x01}, {0x31, 17}, {0x23, 0x03}, {0x24, 0x00}, {0x26, 0x07}, {0x26, 0x03},
+        {0x23, 0x03}, {0x30, 0x55, 0x0F, 0x71, 0x0C, 0x00}, {0x23, 0x03}, rx,
+        {0xE1}, {0xE2}, {0x27, 0x70}, {0x21, 0x00}, {0x22, 0x01},
+        {0x31, 17}, {0x23, 0x03}, {0x24, 0x00},
+        {0x26, 0x07}, {0x26, 0x03},                                  // 1 Mbps, 10 mW
         {0x50, 0x73}, {0x3C, 0x00}, {0x3D, 0x01}, {0x50, 0x73},
     };
     expect.insert(expect.end(), regs.begin(), regs.end());
     std::vector<Bytes> bank = radio::nrf::bank_switch(1, 0);
     expect.insert(expect.end(), bank.begin(), bank.end());
-    EXPECT_EQ(setup, expect);
+    EXPECT_EQ(bytes_of(radio::take()), expect);
+    EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
 }
 
-TEST_F(Gw008, DesktopChipNeverAnswersSoBindPacketAndListeningAlternateForEver)
+// --------------------------------------------------------- the handshake
+
+class Gw008Ids : public Gw008, public ::testing::WithParamInterface<const Ids *> {};
+
+TEST_P(Gw008Ids, OnTheDesktopChipTheBindGoesOnForEver)
 {
-    start(0);
+    const Ids &id = *GetParam();
+    start(id.fixed_id);
     std::vector<unsigned> d;
-    std::vector<Bytes> t = run(1, &d);
-    ASSERT_EQ(payloads(t).size(), 1u);
-    pid_from(payloads(t)[0], bind_packet(id0));
-    // the desktop's reading is not a 15-byte answer: a bind packet on channel 2
-    std::vector<Bytes> expect = {{0x07, 0xFF}, {0x61}};
-    expect[1].insert(expect[1].end(), 17, 0xFF);
-    for (auto v : {radio::nrf::off_mode(), radio::nrf::tx_mode()})
-        expect.insert(expect.end(), v.begin(), v.end());
-    Bytes b = {0xA0};
-    Bytes f = enhanced(bind_packet(id0));
-    b.insert(b.end(), f.begin(), f.end());
-    std::vector<Bytes> send = {{0x20, 0x02}, {0x25, 2}, {0x27, 0x70}, {0xE1}, b};
-    expect.insert(expect.end(), send.begin(), send.end());
-    EXPECT_EQ(t, expect);
-    // then listening: off, flush RX, receive mode, software CRC on
-    t = run(1, &d);
-    expect = radio::nrf::off_mode();
-    expect.push_back({0xE2});
-    std::vector<Bytes> rx = radio::nrf::rx_mode();
-    expect.insert(expect.end(), rx.begin(), rx.end());
-    expect.push_back({0x20, 0x03});
-    EXPECT_EQ(t, expect);
-    t = run(200, &d);
-    std::vector<Bytes> p = payloads(t);
-    ASSERT_EQ(p.size(), 100u);
-    for (const auto &x : p)
-        EXPECT_EQ(x, enhanced(bind_packet(id0)));
+    std::vector<Bytes> t = run(60, &d);
+    // STATUS reads 0xFF ("received"), but what is read never carries the id
     for (size_t i = 0; i < d.size(); i++)
         EXPECT_EQ(d[i], i % 2 ? 5000u : 300u) << i;
+    EXPECT_EQ(radio::count(t, {0x07, 0xFF}), 30);
+    EXPECT_EQ(radio::bursts(t, 0x61, 17).size(), 30u);
+    std::vector<Bytes> p = payloads(t);
+    expect_frames(p, std::vector<Bytes>(30, bind_packet(id)));
+    EXPECT_EQ(radio::nrf::channels(t), Bytes(30, 2));
+    EXPECT_EQ(radio::count(t, {0x20, 0x03}), 30);               // listening, software CRC on
     EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
 }
 
-struct IgnoredCase {
-    const char *name;
-    Bytes msg;
-};
-
-class Gw008Ignored : public Gw008, public ::testing::WithParamInterface<IgnoredCase> {};
-
-TEST_P(Gw008Ignored, AnswerThatIsNotOursKeepsBinding)
+TEST_P(Gw008Ids, AnswerWithTheIdEndsTheBindAndGivesTheReceiversId)
 {
-    start(123456);
-    pid_from(payloads(run(2))[0], bind_packet(id123456));
-    pid++;
-    answer(GetParam().msg);
-    std::vector<Bytes> t = run(1);
-    EXPECT_EQ(payloads(t), (std::vector<Bytes>{enhanced(bind_packet(id123456))}));
-    EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
-}
-
-Bytes cut(Bytes b, size_t n)
-{
-    b.resize(n);
-    return b;
-}
-
-Bytes with(Bytes b, size_t i, uint8_t v)
-{
-    b[i] = v;
-    return b;
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, Gw008Ignored, ::testing::Values(
-    IgnoredCase{"ShortLength", cut(rx_answer(id123456, 0x5A), 12)},
-    IgnoredCase{"WrongFirstIdByte", with(rx_answer(id123456, 0x5A), 0, 0x10)},
-    IgnoredCase{"WrongLastIdByte", with(rx_answer(id123456, 0x5A), 14, 0x02)}),
-    [](const ::testing::TestParamInfo<IgnoredCase> &i) { return std::string(i.param.name); });
-
-TEST_F(Gw008, MatchingAnswerEndsTheBindAndItsIdTravelsInFlight)
-{
-    start(123456);
-    pid_from(payloads(run(2))[0], bind_packet(id123456));
-    pid++;
-    answer(rx_answer(id123456, 0x5A));
+    const Ids &id = *GetParam();
+    start(id.fixed_id);
+    run(2);                                        // a bind packet, listening
+    receiver_answers(answer(id, 0x5A));
     std::vector<unsigned> d;
     std::vector<Bytes> t = run(1, &d);
+    EXPECT_EQ(d, std::vector<unsigned>{2400});
+    EXPECT_TRUE(payloads(t).empty());
     std::vector<Bytes> back = radio::nrf::off_mode(), tx = radio::nrf::tx_mode();
     back.insert(back.end(), tx.begin(), tx.end());
-    EXPECT_EQ(std::vector<Bytes>(t.end() - back.size(), t.end()), back);
-    EXPECT_TRUE(payloads(t).empty());
+    EXPECT_EQ(std::vector<Bytes>(t.end() - (long)back.size(), t.end()), back);
     EXPECT_EQ(PROTOCOL_Binding(), 0u);
+
+    // two packets per hop channel, every 2.4 ms
     t = run(9, &d);
-    const Bytes &h = id123456.hops;
+    expect_frames(payloads(t), std::vector<Bytes>(9, flight(id, 100, 100, 100, 100, 0x5A)));
+    const Bytes &h = id.hops;
     EXPECT_EQ(radio::nrf::channels(t), (Bytes{h[0], h[0], h[1], h[1], h[2], h[2], h[3], h[3], h[0]}));
-    std::vector<Bytes> p = payloads(t);
-    ASSERT_EQ(p.size(), 9u);
-    for (const auto &x : p)
-        EXPECT_EQ(x, enhanced(flight(id123456, centre, 0x5A)));
-    EXPECT_EQ(d, std::vector<unsigned>(10, 2400));
+    for (unsigned delay : d)
+        EXPECT_EQ(delay, 2400u);
 }
 
-struct StickCase {
+INSTANTIATE_TEST_SUITE_P(FixedIds, Gw008Ids, ::testing::Values(&id1, &id2),
+    [](const ::testing::TestParamInfo<const Ids *> &i) { return "Id" + std::to_string(i.param->fixed_id); });
+
+struct AnswerCase {
     const char *name;
-    int ch;
-    int32_t value;
-    Bytes sticks;
-    uint8_t b1;
+    uint8_t status;        // STATUS at the read
+    Bytes msg;             // the frame the receiver sent (fixed_id 1)
+    bool bound;
 };
 
-class Gw008Sticks : public Gw008, public ::testing::WithParamInterface<StickCase> {};
+class Gw008Answer : public Gw008, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(Gw008Sticks, SticksGoIntoBytes2To5)
+TEST_P(Gw008Answer, OnlyAWholeFrameWithBothIdBytesIsTaken)
 {
-    const StickCase &c = GetParam();
-    start(0);
-    pid_from(payloads(run(2))[0], bind_packet(id0));
-    pid++;
-    answer(rx_answer(id0, 0x21));
-    run(1);
-    Channels[c.ch - 1] = c.value;
-    EXPECT_EQ(sent(1), (std::vector<Bytes>{enhanced(flight(id0, c.sticks, 0x21, c.b1))}));
+    const AnswerCase &c = GetParam();
+    start(1);
+    run(2);
+    radio::answer(NRF24L01, 0x07, {c.status});
+    radio::answer(NRF24L01, 0x61, xn297::ReceivedEnhanced(frame(), c.msg, 0));
+    std::vector<unsigned> d;
+    std::vector<Bytes> t = run(1, &d);
+    if (c.bound) {
+        EXPECT_EQ(d[0], 2400u);
+        EXPECT_TRUE(payloads(t).empty());
+        EXPECT_EQ(PROTOCOL_Binding(), 0u);
+    } else {
+        EXPECT_EQ(d[0], 300u);                     // a bind packet went instead
+        EXPECT_EQ(payloads(t).size(), 1u);
+        EXPECT_EQ(radio::nrf::channels(t), Bytes{2});
+        EXPECT_EQ(PROTOCOL_Binding(), PROTO_BIND_UNLIMITED);
+    }
+    radio::clear_answers();
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Gw008Sticks, ::testing::Values(
-    StickCase{"AileronHighIs0", 1, 10000, {0, 100, 100, 100}, 0x01},
-    StickCase{"ElevatorHigh", 2, 10000, {100, 200, 100, 100}, 0x01},
-    StickCase{"ElevatorBeyondLow", 2, -14000, {100, 0, 100, 100}, 0x01},
-    StickCase{"RudderLowIs200", 4, -10000, {100, 100, 200, 100}, 0x01},
-    StickCase{"ThrottleJustBelowCentre", 3, -1, {100, 100, 100, 99}, 0x01},
-    StickCase{"Channel6", 6, 1, centre, 0x41}),
-    [](const ::testing::TestParamInfo<StickCase> &i) { return std::string(i.param.name); });
-
-TEST_F(Gw008, CommandsAnswerSixChannelsAutoBindNoOptions)
+Bytes msg(size_t n, uint8_t b0, uint8_t b14)
 {
-    EXPECT_EQ(cmd(PROTOCMD_NUMCHAN), 6u);
-    EXPECT_EQ(cmd(PROTOCMD_DEFAULT_NUMCHAN), 6u);
-    EXPECT_EQ(cmd(PROTOCMD_CHECK_AUTOBIND), 1u);
-    EXPECT_EQ(cmd(PROTOCMD_GETOPTIONS), 0u);
+    Bytes m(n, 0x21);
+    m[0] = b0;
+    if (n > 14)
+        m[14] = b14;
+    return m;
 }
 
-TEST(Gw008Handset, ModelBindsForEverOnTheDesktopOneBindPacketEvery5Point3Ms)
+INSTANTIATE_TEST_SUITE_P(Answers, Gw008Answer, ::testing::Values(
+    AnswerCase{"Matching", 0x4E, msg(15, 0xB3, 0xAA), true},
+    AnswerCase{"NothingReceived", 0x0E, msg(15, 0xB3, 0xAA), false},
+    AnswerCase{"OtherFirstIdByte", 0x4E, msg(15, 0xB4, 0xAA), false},
+    AnswerCase{"OtherLastIdByte", 0x4E, msg(15, 0xB3, 0xAB), false},
+    AnswerCase{"ShorterFrame", 0x4E, msg(14, 0xB3, 0), false},
+    AnswerCase{"LongerFrame", 0x4E, msg(16, 0xB3, 0xAA), false}),
+    [](const ::testing::TestParamInfo<AnswerCase> &i) { return std::string(i.param.name); });
+
+// --------------------------------------------------------------- flight
+
+struct PacketCase {
+    const char *name;
+    int ch;                // channel set to value (-1: the four sticks)
+    int32_t value;
+    Bytes bytes;           // bytes 1-5
+};
+
+class Gw008Packet : public Gw008, public ::testing::WithParamInterface<PacketCase> {};
+
+TEST_P(Gw008Packet, SticksAndFlag)
 {
-    NrfHeadless h = RunNrfModel(NrfModelIni("GW008", 6, "AETR"));
+    const PacketCase &c = GetParam();
+    fly(id2, 0x07);
+    if (c.ch < 0) {
+        for (int i = 0; i < 4; i++)
+            Channels[i] = c.value;
+    } else {
+        Channels[c.ch - 1] = c.value;
+    }
+    Bytes want = flight(id2, c.bytes[1], c.bytes[2], c.bytes[3], c.bytes[4], 0x07, c.bytes[0]);
+    Bytes p = next_payload();
+    EXPECT_GE(packet_id(p, want), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, Gw008Packet, ::testing::Values(
+    PacketCase{"Centre", -1, 0, {0x01, 100, 100, 100, 100}},
+    PacketCase{"Low", -1, -10000, {0x01, 200, 0, 200, 0}},
+    PacketCase{"High", -1, 10000, {0x01, 0, 200, 0, 200}},
+    PacketCase{"PastHigh", -1, 13000, {0x01, 0, 200, 0, 200}},
+    PacketCase{"PastLow", -1, -13000, {0x01, 200, 0, 200, 0}},
+    PacketCase{"ThrottleThreeQuarters", 3, 5000, {0x01, 100, 100, 100, 150}},
+    PacketCase{"Channel6", 6, 1, {0x41, 100, 100, 100, 100}},
+    PacketCase{"Channel6AtZero", 6, 0, {0x01, 100, 100, 100, 100}},
+    PacketCase{"Channel5NotSent", 5, 10000, {0x01, 100, 100, 100, 100}}),
+    [](const ::testing::TestParamInfo<PacketCase> &i) { return std::string(i.param.name); });
+
+TEST_F(Gw008, EachSendIsConfigureChannelStatusFlushFrameAndAChangedPower)
+{
+    fly(id1);
+    std::vector<Bytes> t = run(1);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(std::vector<Bytes>(t.begin(), t.begin() + 4),
+              (std::vector<Bytes>{{0x20, 0x02}, {0x25, 64}, {0x27, 0x70}, {0xE1}}));
+    EXPECT_EQ(t[4][0], 0xA0);
+    EXPECT_EQ(t[4].size(), 1u + 24);     // address, 9-bit field, 15 bytes, CRC: 185 bits
+    Model.tx_power = TXPOWER_1mW;
+    t = run(1);
+    EXPECT_EQ(t.back(), (Bytes{0x26, 0x01}));
+}
+
+TEST_F(Gw008, CommandsAnswerTheProtocolsFacts)
+{
+    EXPECT_EQ(GW008_Cmds(PROTOCMD_NUMCHAN), 6u);
+    EXPECT_EQ(GW008_Cmds(PROTOCMD_DEFAULT_NUMCHAN), 6u);
+    EXPECT_EQ(GW008_Cmds(PROTOCMD_CHECK_AUTOBIND), 1u);
+    EXPECT_EQ(GW008_Cmds(PROTOCMD_GETOPTIONS), 0u);
+    EXPECT_EQ((intptr_t)GW008_Cmds(PROTOCMD_TELEMETRYSTATE), PROTO_TELEM_UNSUPPORTED);
+    start(9);
+    EXPECT_EQ(GW008_Cmds(PROTOCMD_CURRENT_ID), 9u);
+    radio::take();
+    EXPECT_EQ((intptr_t)GW008_Cmds(PROTOCMD_DEINIT), 1);
+    EXPECT_FALSE(radio::timer_armed());
+    EXPECT_EQ(bytes_of(radio::take()), radio::nrf::reset_traffic());
+}
+
+TEST(Gw008Handset, ModelKeepsBindingOnTheDesktopChip)
+{
+    std::string model = std::string("name=GW008\nmixermode=Advanced\n[radio]\nprotocol=GW008\n"
+                                    "num_channels=6\nfixed_id=1\ntx_power=150mW\n\n") + quads::mixers();
+    quads::HandsetRun h = quads::run_model(model, "wait 1500\nchannels\nwait 20\n");
     ASSERT_EQ(h.run.status, 0) << h.run.out << h.run.err;
     EXPECT_EQ(h.stray, 0);
-    ASSERT_GT(h.payloads.size(), 150u);
-    for (size_t k = 0; k < h.payloads.size(); k++)
-        EXPECT_EQ(h.payloads[k].bytes, xn297::Enhanced(frame(), bind_packet(id0), k & 3, false, 0x3C7D)) << k;
-    unsigned span = h.payloads.back().ms - h.payloads.front().ms;
-    EXPECT_NEAR((double)(h.payloads.size() - 1), span / 5.3, 1.5);
+    ASSERT_GT(h.sent.size(), 200u);
+    // one bind packet every 5.3 ms, all on channel 2, never a flight packet
+    EXPECT_NEAR((double)(h.sent.size() - 1), (h.sent.back().ms - h.sent.front().ms) / 5.3, 1.5);
+    int first = packet_id(h.sent[0].payload, bind_packet(id1));
+    ASSERT_GE(first, 0);
+    for (size_t i = 0; i < h.sent.size(); i++) {
+        EXPECT_EQ(h.sent[i].channel, 2);
+        EXPECT_EQ(h.sent[i].payload, xn297::Enhanced(frame(), bind_packet(id1), (uint8_t)((first + i) & 3), false, 0x3C7D));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // lines and what they write.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 
@@ -159,13 +161,35 @@ TEST_P(HeadlessBadScript, UnknownLineStopsWithStatusTwoAndItsNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, HeadlessBadScript, ::testing::Values(
-    BadLine{"wait 10\n# comment\n\nfly away\n", "Script line 4: unknown line: fly away\n"},
-    BadLine{"wait ten\n", "Script line 1: unknown line: wait ten\n"},
-    BadLine{"press Jump\n", "Script line 1: unknown line: press Jump\n"},
-    BadLine{"key 7\n", "Script line 1: unknown line: key 7\n"},
-    BadLine{"screen shot.bmp\n", "Script line 1: unknown line: screen shot.bmp\n"},
-    BadLine{"wait 10\nchannels now\n", "Script line 2: unknown line: channels now\n"},
-    BadLine{"wait -5\n", "Script line 1: unknown line: wait -5\n"}));
+    BadLine{"wait 10\n# comment\n\nfly away\n",
+            "Script line 4: unknown line: fly away: 'fly' is not a command\n"},
+    BadLine{"wait ten\n",
+            "Script line 1: unknown line: wait ten: 'ten' is not a number from 0 to 100000000\n"},
+    BadLine{"press Jump\n",
+            "Script line 1: unknown line: press Jump: 'Jump' is not a button (TRIMLV-, TRIMLV+, "
+            "TRIMRV-, TRIMRV+, TRIMLH-, TRIMLH+, TRIMRH-, TRIMRH+, Left, Right, Down, Up, Enter, "
+            "Exit)\n"},
+    BadLine{"hold Trim\n", "Script line 1: unknown line: hold Trim: 'Trim' is not a button (TRIMLV-, "},
+    BadLine{"press Enter 1x\n",
+            "Script line 1: unknown line: press Enter 1x: '1x' is not a number from 0 to 100000000\n"},
+    BadLine{"key 7\n",
+            "Script line 1: unknown line: key 7: '7' is not a stick or switch key of the window\n"},
+    BadLine{"key Q\n", "Script line 1: unknown line: key Q: 'Q' is not a stick or switch key"},
+    BadLine{"screen shot.bmp\n",
+            "Script line 1: unknown line: screen shot.bmp: 'shot.bmp' ends neither in .pbm nor in "
+            ".png\n"},
+    BadLine{"wait 10\nchannels now\n",
+            "Script line 2: unknown line: channels now: 'now' is a word too many: channels\n"},
+    BadLine{"wait -5\n",
+            "Script line 1: unknown line: wait -5: '-5' is not a number from 0 to 100000000\n"},
+    BadLine{"wait 100000001\n", "Script line 1: unknown line: wait 100000001: '100000001' is not a "},
+    BadLine{"wait\n", "Script line 1: unknown line: wait: a word is missing: wait MS\n"},
+    BadLine{"wait 10 # ten\n",
+            "Script line 1: unknown line: wait 10 # ten: '#': a comment takes a line of its own\n"},
+    BadLine{"screen my shot.png\n",
+            "Script line 1: unknown line: screen my shot.png: 'shot.png' is a word too many: "
+            "screen FILE (a file name without spaces)\n"},
+    BadLine{"Wait 10\n", "Script line 1: unknown line: Wait 10: 'Wait' is not a command\n"}));
 
 TEST(Headless, MissingScriptIsReported)
 {
@@ -174,6 +198,82 @@ TEST(Headless, MissingScriptIsReported)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("Script: cannot open 'nope.txt'"), std::string::npos) << r.out;
 }
+
+TEST(Headless, ScriptThatIsADirectoryIsReported)
+{
+    TempDir dir("ostrevane-e2e-");
+    HeadlessRun r = RunProgram({TEST_PROGRAM, "--headless", "."}, dir.path, 20);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Script: cannot read '.': Is a directory\n");
+}
+
+// The script's lines after the power switch never run: one line says so
+// before anything starts, and the run ends through the power-off path.
+struct AfterPower {
+    const char *script;
+    const char *report;   // "": none
+};
+class HeadlessAfterPower : public ::testing::TestWithParam<AfterPower> {};
+
+TEST_P(HeadlessAfterPower, LinesAfterPowerAreReportedAndNotRun)
+{
+    HeadlessRun r = RunHeadless(GetParam().script);
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> reports = LinesStartingWith(r.out, "Script: ");
+    if (*GetParam().report) {
+        EXPECT_EQ(reports, std::vector<std::string>{GetParam().report}) << r.out;
+        EXPECT_LT(Pos(r.out, "Script: "), Pos(r.out, "Start\n"));
+    } else {
+        EXPECT_TRUE(reports.empty()) << r.out;
+    }
+    EXPECT_EQ(Pos(r.out, "CH1="), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HeadlessAfterPower, ::testing::Values(
+    AfterPower{"wait 300\npower\n", ""},
+    AfterPower{"wait 300\npower\n# done\n\n", ""},
+    AfterPower{"wait 300\npower\nchannels\n",
+               "Script: line 3 comes after 'power' (line 2) and is not run"},
+    AfterPower{"wait 300\npower\nwait 5000\n# look\nchannels\n",
+               "Script: lines 3 to 5 come after 'power' (line 2) and are not run"},
+    AfterPower{"power\nchannels\n", "Script: line 2 comes after 'power' (line 1) and is not run"}));
+
+// A screen or trace file that cannot be written ends the run at once with
+// status 3 and a line naming it; nothing after it runs.
+struct WriteFailure {
+    const char *script;
+    const char *report;
+};
+class HeadlessWriteFailure : public ::testing::TestWithParam<WriteFailure> {};
+
+TEST_P(HeadlessWriteFailure, EndsTheRunWithStatusThreeNamingTheFile)
+{
+    HeadlessOptions opt;
+    opt.prepare = [](const std::string &dir) {
+        for (const char *name : {"full.pbm", "full.png", "full.txt"})
+            ASSERT_EQ(symlink("/dev/full", (dir + "/" + name).c_str()), 0);
+    };
+    HeadlessRun r = RunHeadless(GetParam().script, opt);
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find(GetParam().report), std::string::npos) << r.out;
+    EXPECT_EQ(Pos(r.out, "CH1="), std::string::npos) << r.out;
+    // the report names the file as the run's start directory sees it
+    EXPECT_NE(r.out.find(r.dir), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeadlessWriteFailure, ::testing::Values(
+    WriteFailure{"wait 300\nscreen no/such/dir/a.pbm\nchannels\n",
+                 "/no/such/dir/a.pbm': No such file or directory\n"},
+    WriteFailure{"wait 300\nscreen no/such/dir/a.png\nchannels\n",
+                 "/no/such/dir/a.png': No such file or directory\n"},
+    WriteFailure{"wait 300\nscreen full.pbm\nchannels\n",
+                 "/full.pbm': No space left on device\n"},
+    WriteFailure{"wait 300\nscreen full.png\nchannels\n",
+                 "/full.png': No space left on device\n"},
+    WriteFailure{"trace-spi no/dir/spi.txt\nwait 300\nchannels\n",
+                 "/no/dir/spi.txt': No such file or directory\n"},
+    WriteFailure{"trace-spi full.txt\nwait 300\nchannels\n",
+                 "/full.txt': No space left on device\n"}));
 
 TEST(Headless, ScreenWritesPbmAndPngAtTheLcdSize)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
@@ -15,6 +16,8 @@
 #include "telemetry.h"
 
 using radio::Bytes;
+using radio::run;
+using radio::cat;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -26,13 +29,7 @@ class Hubsan : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_HUBSAN;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_HUBSAN, 11);
         Model.fixed_id = 123456;
         ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
         MIXER_Init();
@@ -45,14 +42,6 @@ protected:
         HUBSAN_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 
@@ -67,14 +56,6 @@ static Bytes summed(Bytes p)
 }
 
 static Bytes be32(uint32_t v) { return {(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v}; }
-
-static Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes b;
-    for (const auto &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 static std::vector<Bytes> setup_traffic()
 {
@@ -497,8 +478,7 @@ TEST(HubsanHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, a7105::id_write(0x55201041));

@@ -74,20 +74,28 @@ TEST(Ini, SplitsKeysValuesSectionsAndComments)
     }
 }
 
-TEST(Ini, ALongLineIsReadAsTwoLines)
+TEST(Ini, ALongLineFailsWholeAndItsRestIsNeverASetting)
 {
-    std::string value(250 - 2, 'v');
-    Seen seen;
-    EXPECT_EQ(parse_text("k=" + value + "\nnext=1\n", &seen), 2);  // "vvv..." has no "="
-    ASSERT_EQ(seen.lines.size(), 2u);
-    EXPECT_EQ(seen.lines[0], "|k|" + value.substr(0, 197));
-    EXPECT_EQ(seen.lines[1], "|next|1");
-
-    // The counter counts both halves: a failure after the long line is line 3.
-    Seen again;
-    EXPECT_EQ(parse_text("k=" + value + "=x\nbroken\n", &again), 3);
-    ASSERT_EQ(again.lines.size(), 2u);
-    EXPECT_EQ(again.lines[1], "|" + value.substr(197) + "|x");
+    struct Case { std::string text; int result; std::vector<std::string> lines; };
+    const std::string v248(248, 'v'), c199(199, 'c'), c198(198, 'c'), k197(197, 'k');
+    const Case cases[] = {
+        // A long value: neither half reaches the handler; the next line does.
+        {"k=" + v248 + "\nnext=1\n", 1, {"|next|1"}},
+        // A long comment followed by a setting on the same line: nothing of
+        // it becomes a setting (once "name=Surprise" renamed a model).
+        {"; " + c198 + "name=Surprise\nkeep=1\n", 1, {"|keep|1"}},
+        // Exactly the buffer: 199 characters and the line end fit.
+        {"k=" + k197 + "\nnext=1\n", 0, {"|k|" + k197, "|next|1"}},
+        {"k=" + k197, 0, {"|k|" + k197}},               // no line end at the end
+        {"#" + c199 + "\n", 1, {}},                      // one too many: fails
+        // A long line counts as one line: the failure is reported as line 3.
+        {"ok=1\nok=2\nk=" + v248 + "\n", 3, {"|ok|1", "|ok|2"}},
+    };
+    for (const Case &c : cases) {
+        Seen seen;
+        EXPECT_EQ(parse_text(c.text, &seen), c.result) << c.text.substr(0, 40);
+        EXPECT_EQ(seen.lines, c.lines) << c.text.substr(0, 40);
+    }
 }
 
 TEST(Ini, HandlerResultsFailLinesAndStopReading)

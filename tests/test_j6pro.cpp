@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 
 using radio::Bytes;
+using radio::run;
+using radio::with;
+using radio::append;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -24,18 +29,6 @@ using Traffic = std::vector<Bytes>;
 static const Bytes BIND_SOP = {0x62, 0xDF, 0xC1, 0x49, 0xDF, 0xB1, 0xC0, 0x49};
 static const Bytes DATA_CODE = {0x02, 0xF9, 0x93, 0x97, 0x02, 0xFA, 0x5C, 0xE3,
                                 0x01, 0x2B, 0xF1, 0xDB, 0x01, 0x32, 0xBE, 0x6F};
-
-static Bytes with(uint8_t first, const Bytes &rest)
-{
-    Bytes b(rest.size() + 1, first);
-    std::copy(rest.begin(), rest.end(), b.begin() + 1);
-    return b;
-}
-
-static void append(Traffic &t, const Traffic &more)
-{
-    t.insert(t.end(), more.begin(), more.end());
-}
 
 static Traffic send(const Bytes &packet)
 {
@@ -49,12 +42,7 @@ class J6Pro : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        radio::fit_cyrf6936_only();
-        clear_model(1);
-        Model.protocol = PROTOCOL_J6PRO;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CYRF6936, PROTOCOL_J6PRO, 6);
         PROTOCOL_Load(1);
         MIXER_Init();
         PROTOCOL_SetBindState(0);
@@ -67,14 +55,6 @@ protected:
         J6PRO_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 
@@ -337,18 +317,6 @@ TEST_F(J6Pro, CommandsAnswerTheProtocolsFacts)
 
 // ------------------------------------------------------- headless handset
 
-#include <sstream>
-#include "headless_run.h"
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // Bytes 1-4 of the data packet: the low 8 bits of value * 512 / 10000 + 512.
 static Bytes low_bytes(const std::vector<int32_t> &ch)
@@ -363,29 +331,23 @@ static Bytes low_bytes(const std::vector<int32_t> &ch)
 
 TEST(J6ProHandset, StickModelSendsFourPacketsPerCycle)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) {
-        std::string m = "name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=J6Pro\nnum_channels=6\ntx_power=150mW\n\n";
-        const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
-        for (int i = 0; i < 4; i++)
-            m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
-               + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
-        WriteFile(dir + "/filesystem/rara7z/models/model7.ini", m);
-        WriteFile(dir + "/filesystem/rara7z/tx.ini", "current_model=7\n");
-    };
-    HeadlessRun r = RunHeadless("trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 30\n", opt);
+    std::string m = "name=Sticks\nmixermode=Advanced\n[radio]\nprotocol=J6Pro\nnum_channels=6\ntx_power=150mW\n\n";
+    const char *src[4] = {"AIL", "ELE", "THR", "RUD"};
+    for (int i = 0; i < 4; i++)
+        m += "[channel" + std::to_string(i + 1) + "]\ntemplate=simple\n[mixer]\nsrc=" + src[i]
+           + "\ndest=Ch" + std::to_string(i + 1) + "\n\n";
+    HeadlessRun r = RunModelHeadless(m, "trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 30\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = low_bytes(parse_channels(lines[0]));
-    Bytes after = low_bytes(parse_channels(lines[1]));
+    Bytes before = low_bytes(ParseChannels(lines[0]));
+    Bytes after = low_bytes(ParseChannels(lines[1]));
     ASSERT_NE(before, after) << "the aileron stick moved nothing";
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0xA8, 0x02}));             // the chip set-up comes first

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "a7105_traffic.h"
 #include "headless_run.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "target/common/emu/clock.h"
 
 using radio::Bytes;
+using radio::run;
 using a7105::packets;
 using a7105::packet_channels;
 
@@ -31,13 +34,7 @@ class Joysway : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(A7105);
-        clear_model(1);
-        Model.protocol = PROTOCOL_JOYSWAY;
-        Model.num_channels = 4;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(A7105, PROTOCOL_JOYSWAY, 4);
         Model.fixed_id = 123456;
         MIXER_Init();
         PROTOCOL_SetBindState(0);
@@ -47,14 +44,6 @@ protected:
         JOYSWAY_Cmds(cmd);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            *delays = d;
-        return radio::bytes_of(radio::take());
     }
 };
 
@@ -235,6 +224,25 @@ TEST_F(Joysway, ChipThatNeverCalibratesLeavesTheTimerStopped)
     EXPECT_EQ(radio::resets(A7105), 5);
 }
 
+// A calibration still running after 500 ms fails the attempt at once: no
+// standby strobe and no look at the calibration result before the next reset.
+TEST_F(Joysway, CalibrationThatNeverEndsFailsBeforeTheStandbyStrobe)
+{
+    radio::idle_answer(A7105, 0x01);   // A7105_02_CALC never clears
+    uint32_t t0 = CLOCK_getms();
+    testing::internal::CaptureStdout();
+    JOYSWAY_Cmds(PROTOCMD_INIT);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: A7105 failed its set-up 5 times, Joysway stays stopped\n");
+    EXPECT_FALSE(radio::timer_armed());
+    EXPECT_EQ(CLOCK_getms() - t0, 5u * 500);   // five attempts, 500 ms each
+    std::vector<Bytes> t = radio::bytes_of(radio::take());
+    EXPECT_EQ(radio::count(t, a7105::id_write(BIND_ID)), 5);
+    EXPECT_EQ(radio::count(t, {0xA0}), 0);          // A7105_STANDBY
+    EXPECT_EQ(radio::count(t, {0x40 | 0x22}), 0);   // A7105_22_IF_CALIB_I
+    EXPECT_EQ(radio::count(t, a7105::id_write(ID_123456)), 0);
+}
+
 TEST_F(Joysway, CommandAnswers)
 {
     EXPECT_EQ(JOYSWAY_Cmds(PROTOCMD_CHECK_AUTOBIND), 1u);
@@ -264,8 +272,7 @@ TEST(JoyswayHandset, ModelTransmitsItsChannelsAtThePacketRate)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "A7105", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "A7105", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     EXPECT_EQ(trace[0].bytes, (Bytes{0x00, 0x00}));   // the table starts with register 0

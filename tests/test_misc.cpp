@@ -94,6 +94,29 @@ TEST(Strlcpy, WithSizeZeroWritesNothing)
     EXPECT_EQ(buf[0], 'x');
 }
 
+TEST(Utf8Strlcpy, CutsOnlyBetweenCharacters)
+{
+    struct Case { const char *src; size_t size; const char *copy; };
+    const Case cases[] = {
+        {"abc", 8, "abc"},
+        {"abcdef", 4, "abc"},
+        {"ab\xC3\xA9", 4, "ab"},                 // é would need bytes 2-3: left out
+        {"ab\xC3\xA9", 5, "ab\xC3\xA9"},
+        {"a\xE2\x82\xAC", 3, "a"},              // € cut after its first or second byte
+        {"a\xE2\x82\xAC", 4, "a"},
+        {"a\xE2\x82\xAC!", 5, "a\xE2\x82\xAC"},
+        {"\xF0\x9F\x9A\x81x", 4, ""},           // a four-byte character alone
+        {"", 1, ""},
+    };
+    for (const Case &c : cases) {
+        char buf[16];
+        memset(buf, 'Z', sizeof(buf));
+        EXPECT_EQ(utf8_strlcpy(buf, c.src, c.size), strlen(c.copy)) << c.src << " " << c.size;
+        EXPECT_STREQ(buf, c.copy) << c.src << " " << c.size;
+        EXPECT_EQ(buf[c.size], 'Z') << "never past the buffer";
+    }
+}
+
 TEST(Tempstring, HoldsAtMost399CharactersAndTheNul)
 {
     char big[600];

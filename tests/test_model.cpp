@@ -646,6 +646,40 @@ TEST_F(ModelStore, UnreadableModelFileIsNeverOverwrittenByTheStandIn)
     EXPECT_EQ(CONFIG_SaveModelIfNeeded(), 1);
 }
 
+TEST_F(ModelStore, NamesAreCutBetweenUtf8Characters)
+{
+    // 20 letters and a two-byte e-acute fill the 22 bytes of the name; one
+    // more letter in front leaves the e-acute out rather than half of it.
+    Load("name=" + std::string(20, 'a') + "\xC3\xA9\n");
+    EXPECT_EQ(std::string(Model.name), std::string(20, 'a') + "\xC3\xA9");
+    Load("name=" + std::string(21, 'a') + "\xC3\xA9\n[virtchan1]\nname=abcdefg\xE2\x82\xAC\n");
+    EXPECT_EQ(std::string(Model.name), std::string(21, 'a'));
+    EXPECT_EQ(std::string(Model.virtname[0]), "abcdefg");
+    Model.trims[0].value[0] = 1;
+    std::string saved = Save();
+    EXPECT_NE(saved.find("name=" + std::string(21, 'a') + "\n"), std::string::npos) << saved;
+}
+
+TEST_F(ModelStore, FailedParseNamesTheFirstFailingLine)
+{
+    struct Case { std::string text; std::string printed_after; };
+    const Case cases[] = {
+        {"name=Plane\nnmae=Typo\ntype=plane\nbad line\n",
+         "Failed to parse Model file: models/model1.ini\nLine 2: nmae=Typo\n"},
+        {"; " + std::string(198, 'c') + "name=Surprise\n",
+         "Failed to parse Model file: models/model1.ini\nLine 1: ; " + std::string(197, 'c') + "\n"},
+    };
+    for (const Case &c : cases) {
+        std::string out = Load(c.text);
+        size_t at = out.find("Failed to parse");
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.substr(at, c.printed_after.size()), c.printed_after);
+        EXPECT_STRNE(Model.name, "Surprise");
+    }
+    // A file that parses prints no line.
+    EXPECT_EQ(Load("name=Fine\n").find("Line "), std::string::npos);
+}
+
 /* ------------------------------------------------------- atomic saves */
 
 TEST_F(ModelStore, FailedWriteKeepsTheOldFileAndTheChange)

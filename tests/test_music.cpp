@@ -346,7 +346,8 @@ TEST(ShippedSounds, EveryEventHasATuneAndTheShutdownTuneEndsWithin700Ms)
 {
     char old_cwd[4096];
     ASSERT_NE(getcwd(old_cwd, sizeof(old_cwd)), nullptr);
-    ASSERT_EQ(chdir(TEST_DATA_DIR), 0);
+    auto copy = MakeHandsetDir();   // the build's data directory stays as built
+    ASSERT_EQ(chdir((copy->path + "/filesystem/rara7z").c_str()), 0);
     HEADLESS_Install();
     clear_transmitter();
     testing::internal::CaptureStdout();

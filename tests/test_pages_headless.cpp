@@ -41,21 +41,6 @@ void ExpectGoldenWithout(const std::string &pbm, Rows rows, const std::string &g
     ExpectScreenMatchesGolden(masked, golden);
 }
 
-void Golden(const HeadlessRun &r, const std::string &shot, const std::string &golden)
-{
-    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden);
-}
-
-HeadlessOptions WithFiles(std::vector<std::pair<std::string, std::string>> files)
-{
-    HeadlessOptions opt;
-    opt.prepare = [files](const std::string &dir) {
-        for (const auto &f : files)
-            WriteFile(dir + "/filesystem/rara7z/" + f.first, f.second);
-    };
-    return opt;
-}
-
 // model1 with safety settings for the throttle channel (which starts at its
 // minimum) and the aileron stick (centred).
 HeadlessOptions UnsafeModel1()
@@ -80,15 +65,15 @@ TEST(PagesHeadless, BootShowsTheSplashThenTheMainPageOfModel1)
                                 "press Enter\nscreen menu.pbm\n");
     EXPECT_EQ(r.status, 0) << r.out;
     ExpectGoldenWithout(r.dir + "/splash.pbm", SPLASH_VERSION, "pages_splash.pbm");
-    Golden(r, "main.pbm", "pages_main.pbm");
-    Golden(r, "menu.pbm", "pages_menu_main.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_main.pbm");
 }
 
 TEST(PagesHeadless, AnyButtonEndsTheSplashEarly)
 {
     HeadlessRun r = RunHeadless("wait 500\npress Down\nscreen main.pbm\n");
     EXPECT_EQ(r.status, 0);
-    Golden(r, "main.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "main.pbm", "pages_main.pbm");
 }
 
 TEST(PagesHeadless, MissingSplashPictureLeavesOnlyTheVersionLine)
@@ -156,9 +141,9 @@ TEST_P(PagesMenus, EachMenuListsItsPages)
                                 "press Exit\npress Down\npress Enter\nscreen tx_menu.pbm\n",
                                 GetParam().opt);
     EXPECT_EQ(r.status, 0) << r.out;
-    Golden(r, "main_menu.pbm", "pages_menu_main.pbm");
-    Golden(r, "model_menu.pbm", GetParam().model_menu_golden);
-    Golden(r, "tx_menu.pbm", "pages_menu_tx.pbm");
+    ExpectScreenMatchesGolden(r, "main_menu.pbm", "pages_menu_main.pbm");
+    ExpectScreenMatchesGolden(r, "model_menu.pbm", GetParam().model_menu_golden);
+    ExpectScreenMatchesGolden(r, "tx_menu.pbm", "pages_menu_tx.pbm");
 }
 
 INSTANTIATE_TEST_SUITE_P(MixerModes, PagesMenus, ::testing::Values(
@@ -174,7 +159,7 @@ TEST(PagesHeadless, ModelMenuScrollsToItsLastEntry)
                                 "press Down\npress Down\npress Down\npress Down\npress Down\n"
                                 "screen scrolled.pbm\n");
     EXPECT_EQ(r.status, 0);
-    Golden(r, "scrolled.pbm", "pages_menu_model_scrolled.pbm");
+    ExpectScreenMatchesGolden(r, "scrolled.pbm", "pages_menu_model_scrolled.pbm");
 }
 
 // The keys reach each page of the menus; a long Exit comes back to the main page.
@@ -203,8 +188,8 @@ TEST_P(PagesReach, KeysReachThePageAndLongExitComesBack)
     if (GetParam().version.to)
         ExpectGoldenWithout(r.dir + "/page.pbm", GetParam().version, GetParam().golden);
     else
-        Golden(r, "page.pbm", GetParam().golden);
-    Golden(r, "back.pbm", "pages_main.pbm");
+        ExpectScreenMatchesGolden(r, "page.pbm", GetParam().golden);
+    ExpectScreenMatchesGolden(r, "back.pbm", "pages_main.pbm");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PagesReach, ::testing::Values(
@@ -224,10 +209,10 @@ TEST(PagesHeadless, UsbPageTurnsTheDriveOnUntilEnterAgain)
                                 "wait 500\npress Enter\nwait 200\nscreen off.pbm\n"
                                 "press Exit\nscreen menu.pbm\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    Golden(r, "long.pbm", "pages_usb.pbm");
-    Golden(r, "on.pbm", "pages_usb_on.pbm");
-    Golden(r, "off.pbm", "pages_usb.pbm");
-    Golden(r, "menu.pbm", "pages_menu_main_usb.pbm");
+    ExpectScreenMatchesGolden(r, "long.pbm", "pages_usb.pbm");
+    ExpectScreenMatchesGolden(r, "on.pbm", "pages_usb_on.pbm");
+    ExpectScreenMatchesGolden(r, "off.pbm", "pages_usb.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_main_usb.pbm");
     // One wait for the drive's end: release, press, release.
     EXPECT_EQ(LinesStartingWith(r.out, "Wait Press").size(), 1u) << r.out;
     size_t press = r.out.find("Wait Press\nPressed\nWait Release\n");
@@ -242,9 +227,9 @@ TEST(PagesHeadless, SafetyDialogNamesEachUnsafeInputUntilAllAreSafe)
                                 "key r 5\nwait 300\nscreen safe.pbm\n",
                                 UnsafeModel1());
     EXPECT_EQ(r.status, 0) << r.out;
-    Golden(r, "first.pbm", "pages_dialog_safety_throttle.pbm");
-    Golden(r, "second.pbm", "pages_dialog_safety_aileron.pbm");
-    Golden(r, "safe.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "first.pbm", "pages_dialog_safety_throttle.pbm");
+    ExpectScreenMatchesGolden(r, "second.pbm", "pages_dialog_safety_aileron.pbm");
+    ExpectScreenMatchesGolden(r, "safe.pbm", "pages_main.pbm");
 }
 
 TEST(PagesHeadless, ExitOnTheSafetyDialogAcceptsLikeOk)
@@ -253,8 +238,8 @@ TEST(PagesHeadless, ExitOnTheSafetyDialogAcceptsLikeOk)
                                 "screen after.pbm\npress Enter\nscreen menu.pbm\n",
                                 UnsafeModel1());
     EXPECT_EQ(r.status, 0);
-    Golden(r, "after.pbm", "pages_main.pbm");
-    Golden(r, "menu.pbm", "pages_menu_main.pbm");
+    ExpectScreenMatchesGolden(r, "after.pbm", "pages_main.pbm");
+    ExpectScreenMatchesGolden(r, "menu.pbm", "pages_menu_main.pbm");
 }
 
 }  // namespace

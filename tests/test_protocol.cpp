@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
+#include <vector>
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -98,9 +99,26 @@ TEST_F(Protocol, ModulePresenceAndPowerAmplifierFollowTheModuleOfEachId)
     EXPECT_EQ(PROTOCOL_HasModule(PROTOCOL_VUZE), 0);
 }
 
+// Rows still marked NOT_BUILT in protocol_list.h (none once every protocol
+// is in): with every module fitted, they are the ids without a module.
+static std::vector<Protocols> not_built()
+{
+    for (int m = CYRF6936; m <= MULTIMOD; m++)
+        radio::fit_module(m);
+    std::vector<Protocols> out;
+    for (int p = PROTOCOL_NONE + 1; p < (int)PROTOCOL_COUNT; p++) {
+        if (!PROTOCOL_HasModule(p))
+            out.push_back((Protocols)p);
+    }
+    return out;
+}
+
 TEST_F(Protocol, ProtocolsNotBuiltAnswerAsAbsentModules)
 {
-    for (Protocols p : {PROTOCOL_TESTRF, PROTOCOL_USBHID}) {
+    std::vector<Protocols> absent = not_built();
+    if (absent.empty())
+        GTEST_SKIP() << "every protocol of the table is built";
+    for (Protocols p : absent) {
         SCOPED_TRACE(ProtocolNames[p]);
         EXPECT_EQ(PROTOCOL_HasModule(p), 0);
         Model.protocol = p;
@@ -177,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProtocolLife, ::testing::Values(
     LifeCase{"VuzeUnsafeWaits", PROTOCOL_VUZE, 0xBBBBBBBB, 0, 0, PROTOSTATE_LOADED, 0},
     LifeCase{"VuzeUnsafeForced", PROTOCOL_VUZE, 0xBBBBBBBB, 0, 1, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 1},
     LifeCase{"VuzeModuleAbsent", PROTOCOL_VUZE, 0, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0},
-    LifeCase{"NotBuilt", PROTOCOL_TESTRF, 0xBBBBBBBB, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0},
+    LifeCase{"NoModuleNeeded", PROTOCOL_USBHID, 0, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 1},
     LifeCase{"None", PROTOCOL_NONE, 0xBBBBBBBB, -10000, 0, PROTOSTATE_LOADED | PROTOSTATE_STARTED, 0}),
     [](const ::testing::TestParamInfo<LifeCase> &i) { return std::string(i.param.name); });
 

@@ -74,7 +74,7 @@ static_assert(is_int<ELEM(T, vibration_state)>(1, false) && is_int<ELEM(T, ignor
 static_assert(is_int<ELEM(T, ignore_buttons)>(4, false) && is_int<ELEM(T, txid)>(4, false));
 static_assert(sizeof(T::module_enable) / sizeof(mcu_pin) == 5 && sizeof(T::module_config) == 5);
 static_assert(is_int<ELEM(mcu_pin, port)>(4, false) && is_int<ELEM(mcu_pin, pin)>(2, false));
-static_assert(sizeof(T::calibration) / sizeof(StickCalibration) == 4 && is_int<ELEM(StickCalibration, zero)>(2, false));
+static_assert(sizeof(T::calibration) / sizeof(StickCalibration) == 4 && is_int<ELEM(StickCalibration, zero)>(2, true));
 static_assert(is_int<ELEM(TouchCalibration, xoffset)>(4, true));
 static_assert(is_int<ELEM(AutoDimmer, timer)>(4, false) && is_int<ELEM(AutoDimmer, backlight_dim_value)>(1, false));
 static_assert(is_int<ELEM(CountDownTimerSettings, prealert_time)>(4, false));

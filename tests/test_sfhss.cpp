@@ -9,6 +9,7 @@
 #include "radio/hand_ids.h"
 #include "headless_model.h"
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -16,6 +17,7 @@
 #include "misc.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 
 static const Bytes INIT_VALUES = {
@@ -50,13 +52,7 @@ class Sfhss : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(CC2500);
-        clear_model(1);
-        Model.protocol = PROTOCOL_SFHSS;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CC2500, PROTOCOL_SFHSS, 8);
         PROTOCOL_Load(1);
         MIXER_Init();
         rand_seed = SEED_AFTER_START;
@@ -67,14 +63,6 @@ protected:
         SFHSS_Cmds(PROTOCMD_INIT);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     void start_and_calibrate(uint32_t fixed_id = 0)
     {
@@ -371,8 +359,7 @@ TEST(SfhssHandset, ModelTransmitsItsChannelsTwicePerHop)
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CC2500", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     for (const auto &t : trace)

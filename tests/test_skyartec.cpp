@@ -7,12 +7,14 @@
 #include <algorithm>
 #include "headless_model.h"
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 
 static const std::vector<Bytes> SETUP = {
@@ -37,13 +39,7 @@ class Skyartec : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(CC2500);
-        clear_model(1);
-        Model.protocol = PROTOCOL_SKYARTEC;
-        Model.num_channels = 7;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CC2500, PROTOCOL_SKYARTEC, 7);
         MIXER_Init();
     }
     void start(uint32_t fixed_id = 0)
@@ -52,14 +48,6 @@ protected:
         SKYARTEC_Cmds(PROTOCMD_INIT);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // The id as the bind packet carries it, most significant byte first.
     uint32_t bound_id()
@@ -252,8 +240,7 @@ TEST(SkyartecHandset, ModelTransmitsSixPacketsEvery36Milliseconds)
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CC2500", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CC2500", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].module, "CC2500");

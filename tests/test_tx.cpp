@@ -37,7 +37,10 @@ protected:
     ScratchDir dir;
     void SetUp() override
     {
-        ASSERT_TRUE(dir.Enter("ostrevane_tx_", {"media"}));
+        ASSERT_TRUE(dir.Enter("ostrevane_tx_", {"media", "models"}));
+        // The slots of a shipped data directory: current_model may name them.
+        for (int i = 1; i <= 10; i++)
+            WriteFile("models/model" + std::to_string(i) + ".ini", "");
     }
     void TearDown() override { ASSERT_TRUE(dir.Leave()); }
     std::string LoadTx()
@@ -102,6 +105,26 @@ TEST_F(TxFile, ReadsEveryKeyAndRoundTrips)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(ReadFile("tx.ini"), written);
     EXPECT_NE(written.find("temp=farenheit\nlength=feet\n"), std::string::npos);
+}
+
+// The desktop's raw stick readings run -10000..10000: the calibration keeps
+// them signed, writes them as they are and reads the same numbers back.
+TEST_F(TxFile, SignedCalibrationIsWrittenAndReadBackUnwrapped)
+{
+    LoadTx();
+    Transmitter.calibration[0] = {10000, -10000, 0};
+    Transmitter.calibration[3] = {-2000, -8000, -4000};
+    EXPECT_EQ(SaveTx(), 1);
+    std::string written = ReadFile("tx.ini");
+    EXPECT_NE(written.find("[calibrate1]\n  max=10000\n  min=-10000\n  zero=0\n"),
+              std::string::npos) << written;
+    EXPECT_NE(written.find("[calibrate4]\n  max=-2000\n  min=-8000\n  zero=-4000\n"),
+              std::string::npos) << written;
+    LoadTx();
+    EXPECT_EQ(Transmitter.calibration[0].min, -10000);
+    EXPECT_EQ(Transmitter.calibration[3].zero, -4000);
+    EXPECT_EQ(SaveTx(), 1);
+    EXPECT_EQ(ReadFile("tx.ini"), written);
 }
 
 struct TxDiag {
@@ -251,7 +274,7 @@ TEST_F(TxFile, HostileFilesKeepTheDefaults)
     WriteFile("tx.ini", "batt_alarm=18446744073709551617\ncurrent_model=-1\n");
     LoadTx();
     EXPECT_EQ(Transmitter.batt_alarm, 1);       // 2^64 + 1 cut to 16 bits
-    EXPECT_EQ(Transmitter.current_model, 255);  // -1 cut to 8 bits
+    EXPECT_EQ(Transmitter.current_model, 1);    // -1 cut to 8 bits is 255: no such slot
     unlink("tx.ini");
     mkdir("tx.ini", 0755);
     mkdir("hardware.ini", 0755);
@@ -259,6 +282,32 @@ TEST_F(TxFile, HostileFilesKeepTheDefaults)
     EXPECT_EQ(Transmitter.batt_alarm, 4100);
     EXPECT_EQ(Transmitter.ignore_src, 0x7E00u);   // no extra switches
     EXPECT_EQ(Transmitter.module_enable[0].pin, 0x1000);   // built-in CYRF6936 pin
+}
+
+TEST_F(TxFile, ValuesTheHandsetCannotRunWithGetTheirDefault)
+{
+    unlink("models/model3.ini");   // slots 1 and 2 remain: 3 and beyond are not offered
+    struct Case { const char *text; int mode; int model; const char *printed; };
+    const Case cases[] = {
+        {"mode=1\ncurrent_model=2\n", 1, 2, ""},
+        {"mode=4\ncurrent_model=0\n", 4, 0, ""},   // the default model file
+        {"mode=0\n", 2, 1, "Invalid stick mode in tx.ini: 0\n"},
+        {"mode=5\n", 2, 1, "Invalid stick mode in tx.ini: 5\n"},
+        {"current_model=255\n", 2, 1, "Invalid current_model in tx.ini: 255\n"},
+        {"current_model=4\n", 2, 1, "Invalid current_model in tx.ini: 4\n"},
+        {"current_model=3\n", 2, 1, "Invalid current_model in tx.ini: 3\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile("tx.ini", c.text);
+        std::string out = LoadTx();
+        EXPECT_EQ(Transmitter.mode, c.mode);
+        EXPECT_EQ(Transmitter.current_model, c.model);
+        std::string diag;
+        for (const char *p = strstr(out.c_str(), "Invalid"); p; p = strstr(p + 1, "Invalid"))
+            diag += std::string(p, strchr(p, '\n') + 1);
+        EXPECT_EQ(diag, c.printed);
+    }
 }
 
 TEST_F(TxFile, LoadReadsHardwareThenTxThenVoice)

@@ -62,7 +62,7 @@ TEST_F(VoiceMapFile, BadLinesSwitchThePlayerOffButKeepTheRest)
 {
     std::string out = Parse("[global]\n007=x,300\n8=y,400\n200=z,5\n");
     EXPECT_EQ(out, "Unknown entry in voice.ini: x,300\nUnknown entry in voice.ini: z,5\n"
-                   "Failed to parse voice.ini\n");
+                   "Failed to parse voice.ini\nLine 2: 007=x,300\n");
     EXPECT_EQ(voice_map[7].duration, 0);
     EXPECT_EQ(voice_map[8].duration, 400);
     EXPECT_EQ(Transmitter.audio_player, AUDIO_NONE);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string.h>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -14,6 +16,7 @@
 #include "target/common/emu/vuze_telemetry.h"
 
 using radio::Bytes;
+using radio::run;
 
 static const Bytes SOP0 = {0x3C, 0x37, 0xCC, 0x91, 0xE2, 0xF8, 0xCC, 0x91};
 static const Bytes SOP7 = {0xB9, 0x8E, 0x19, 0x74, 0x6F, 0x65, 0x18, 0x74};
@@ -38,12 +41,7 @@ class Vuze : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        radio::reset();
-        radio::fit_cyrf6936_only();
-        clear_model(1);
-        Model.protocol = PROTOCOL_VUZE;
-        Model.num_channels = 8;
-        Model.tx_power = TXPOWER_10mW;
+        radio::fit_model(CYRF6936, PROTOCOL_VUZE, 8);
         ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
         MIXER_Init();
         TELEMETRY_Init();
@@ -56,15 +54,6 @@ protected:
         VUZE_Cmds(PROTOCMD_INIT);
         ASSERT_TRUE(radio::timer_armed());
         ASSERT_EQ(radio::first_delay(), 2400u);
-    }
-    // Calls the callback n times; delays returned and the traffic in between.
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
 };
 
@@ -565,21 +554,8 @@ TEST_F(Vuze, StopAndResetStopTheTimerAndReportTheChip)
 
 // ------------------------------------------------------- headless handset
 
-#include <sstream>
-#include "headless_run.h"
 
-using radio::read_trace;
 using radio::TraceLine;
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // Bytes 1-9 of the data packet for channels 1-4: magnitudes of value * 1600 / 10000
 // and the sign bits.
@@ -612,12 +588,12 @@ TEST(VuzeHandset, ShippedModelSendsItsChannelsAtThePacketRate)
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = group0(parse_channels(lines[0]));
-    Bytes after = group0(parse_channels(lines[1]));
+    Bytes before = group0(ParseChannels(lines[0]));
+    Bytes after = group0(ParseChannels(lines[1]));
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<TraceLine> trace = radio::chip_trace(read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(stray, 0);
     // Start: the register set-up, then the scan writes every channel 0-79 in turn.

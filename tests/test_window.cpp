@@ -41,15 +41,7 @@ protected:
     // Asks the window to close, as a window manager does; returns the dialog (0: none).
     Window Close(Window win)
     {
-        XEvent ev = {};
-        ev.xclient.type = ClientMessage;
-        ev.xclient.window = win;
-        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-        ev.xclient.format = 32;
-        ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-        ev.xclient.data.l[1] = CurrentTime;
-        XSendEvent(dpy, win, False, NoEventMask, &ev);
-        XFlush(dpy);
+        X11_AskToClose(dpy, win);
         Window dialog = 0;
         wait_for([&] {
             for (Window w : X11_WindowsOf(dpy, pid))

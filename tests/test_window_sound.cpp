@@ -31,7 +31,8 @@ std::vector<Note> shipped_tune(uint16_t music, uint8_t tx_volume, unsigned *volu
 {
     char cwd[1024];
     EXPECT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    EXPECT_EQ(chdir(TestDataDir().c_str()), 0);
+    auto copy = MakeHandsetDir();   // the build's data directory stays as built
+    EXPECT_EQ(chdir((copy->path + "/filesystem/rara7z").c_str()), 0);
     clear_transmitter();
     Transmitter.volume = tx_volume;
     EXPECT_EQ(MUSIC_GetSound(music), 0);
@@ -150,13 +151,7 @@ protected:
         pid = StartProgram({TEST_PROGRAM}, dir->path, out);
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("SDL_DISKAUDIOFILE");
-        Window win = 0;
-        X11_WaitFor([&] {
-            std::vector<Window> w = X11_WindowsOf(dpy, pid);
-            win = w.empty() ? 0 : w[0];
-            return win != 0;
-        }, 20);
-        return win;
+        return X11_FirstWindowOf(dpy, pid, 20);
     }
 };
 

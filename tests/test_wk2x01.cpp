@@ -7,6 +7,8 @@
 #include <string.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
+#include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -15,6 +17,7 @@
 #include "target/common/emu/gui_state.h"
 
 using radio::Bytes;
+using radio::run;
 using radio::bytes_of;
 using radio::count;
 using radio::cyrf::channel_writes;
@@ -73,14 +76,6 @@ protected:
         EXPECT_TRUE(radio::timer_armed());
         EXPECT_EQ(radio::first_delay(), 2800u);
         return out;
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // The next n packets (two callback calls each).
     std::vector<Bytes> next_packets(int n) { return packets(run(2 * n)); }
@@ -527,18 +522,6 @@ TEST_F(Wk, StopLeavesTheTimerToTheFramework)
 
 // ------------------------------------------------------- headless handset
 
-#include <sstream>
-#include "headless_run.h"
-
-static std::vector<int32_t> parse_channels(const std::string &line)
-{
-    std::vector<int32_t> ch;
-    std::istringstream in(line);
-    std::string item;
-    while (in >> item)
-        ch.push_back(atoi(item.c_str() + item.find('=') + 1));
-    return ch;
-}
 
 // A small model: the four sticks on channels 1-4, a stored id.
 static std::string stick_model(const char *protocol, int channels)
@@ -595,25 +578,20 @@ class WkHandset : public ::testing::TestWithParam<HandsetCase> {};
 TEST_P(WkHandset, StickModelSendsItsChannelsEvery2800Us)
 {
     const HandsetCase &c = GetParam();
-    HeadlessOptions opt;
-    opt.prepare = [&](const std::string &dir) {
-        WriteFile(dir + "/filesystem/rara7z/models/model7.ini", stick_model(c.protocol, c.channels));
-        WriteFile(dir + "/filesystem/rara7z/tx.ini", "current_model=7\n");
-    };
-    HeadlessRun r = RunHeadless("trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 20\n", opt);
+    HeadlessRun r = RunModelHeadless(stick_model(c.protocol, c.channels),
+                                     "trace-spi trace.txt\nwait 1000\nchannels\nkey r 3\nwait 100\nchannels\nwait 20\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Radio Channels: 04 08 0c\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Module is not defined"), std::string::npos) << r.out;
     std::vector<std::string> lines = LinesStartingWith(r.out, "CH1=");
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    Bytes before = c.expected(parse_channels(lines[0]));
-    Bytes after = c.expected(parse_channels(lines[1]));
+    Bytes before = c.expected(ParseChannels(lines[0]));
+    Bytes after = c.expected(ParseChannels(lines[1]));
     ASSERT_NE(before, after) << "the aileron stick moved nothing";
 
     // The module check at start-up resets the other fitted chips first.
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "CYRF6936", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "CYRF6936", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     EXPECT_EQ(trace[0].bytes, (Bytes{0x83, 0x28 | TXPOWER_150mW}));   // the chip set-up comes first

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 
 extern char **environ;
 
@@ -48,49 +49,89 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
                                 const std::vector<std::string> &program, const std::string &cwd,
                                 long per)
 {
-    std::string dir = BENCH_MakeTempDir("callgrind.");
-    if (dir.empty()) {
-        perror("mkdtemp");
-        return 1;
-    }
-    std::string out = dir + "/callgrind.out";
-    std::vector<std::string> words = {"valgrind", "--tool=callgrind", "-q",
-                                      "--callgrind-out-file=" + out};
+    BENCH_CallgrindRun run;
     if (toggle)
-        words.push_back(std::string("--toggle-collect=") + toggle);
-    words.insert(words.end(), program.begin(), program.end());
-    std::vector<char *> argv;
-    for (std::string &w : words)
-        argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "valgrind", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        fprintf(stderr, "%s: valgrind not found\n", label);
-        rmdir(dir.c_str());
-        return 1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    long long total = -1;
-    std::ifstream in(out);
-    std::string l;
-    while (std::getline(in, l))
-        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
-            total = atoll(l.c_str() + l.find(':') + 1);
-    unlink(out.c_str());
-    rmdir(dir.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || total < 0) {
+        run.toggles.push_back(toggle);
+    run.argv = program;
+    run.dir = cwd;
+    long long total, calls;
+    if (!BENCH_Callgrind(label, run, &total, &calls)) {
         fprintf(stderr, "%s: callgrind run failed\n", label);
         return 1;
     }
     printf("%s: %lld instructions\n", label, total / (per > 0 ? per : 1));
     fflush(stdout);
     return 0;
+}
+
+// The total and the counted calls of a callgrind output file. A "fn=" line
+// names the function whose costs and calls follow, a "cfn=" line the callee
+// of the next "calls=" line; names are given once, then referred to by id.
+static bool read_counts(const std::string &path, const BENCH_CallgrindRun &run, long long *total,
+                        long long *calls)
+{
+    std::ifstream in(path);
+    std::string l;
+    std::map<std::string, std::string> names;
+    bool in_callee = false, into_callee = false;
+    *total = -1;
+    *calls = 0;
+    while (std::getline(in, l)) {
+        if (l.rfind("summary:", 0) == 0 || l.rfind("totals:", 0) == 0)
+            *total = atoll(l.c_str() + l.find(':') + 1);
+        bool call = l.rfind("cfn=", 0) == 0;
+        if (call || l.rfind("fn=", 0) == 0) {
+            std::string ref = l.substr(call ? 4 : 3);
+            std::string id = ref.substr(0, ref.find(' '));
+            if (ref.find(' ') != std::string::npos)
+                names[id] = ref.substr(ref.find(' ') + 1);
+            bool callee = run.callee && names[id].rfind(run.callee, 0) == 0;
+            if (!call)
+                in_callee = callee;
+            into_callee = call && callee && !(run.outside_only && in_callee);
+        } else if (into_callee && l.rfind("calls=", 0) == 0) {
+            *calls += atoll(l.c_str() + 6);
+            into_callee = false;
+        }
+    }
+    return *total >= 0;
+}
+
+bool BENCH_Callgrind(const char *who, const BENCH_CallgrindRun &run, long long *total,
+                     long long *calls)
+{
+    std::string dir = BENCH_MakeTempDir("callgrind.");
+    if (dir.empty()) {
+        perror("mkdtemp");
+        return false;
+    }
+    std::string out = dir + "/callgrind.out";
+    std::vector<std::string> words = {"valgrind", "--tool=callgrind", "-q",
+                                      "--callgrind-out-file=" + out};
+    for (const std::string &t : run.toggles)
+        words.push_back("--toggle-collect=" + t);
+    words.insert(words.end(), run.argv.begin(), run.argv.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!run.dir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, run.dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int spawned = posix_spawnp(&pid, "valgrind", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        fprintf(stderr, "%s: valgrind not found\n", who);
+        rmdir(dir.c_str());
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    bool ok = read_counts(out, run, total, calls);
+    unlink(out.c_str());
+    rmdir(dir.c_str());
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

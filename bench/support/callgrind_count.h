@@ -21,6 +21,24 @@ int BENCH_CallgrindCountProgram(const char *label, const char *toggle,
                                 const std::vector<std::string> &argv, const std::string &dir,
                                 long per);
 
+// One callgrind run, for programs that divide by something the run itself
+// counted (the packets a protocol sent, say).
+struct BENCH_CallgrindRun {
+    std::vector<std::string> toggles;   // --toggle-collect patterns; none counts everything
+    std::vector<std::string> argv;      // argv[0] is the program's path
+    std::string dir;                    // where it runs; "" here
+    // The calls into functions whose names start with callee are counted
+    // (null: none); with outside_only, only those made from a function whose
+    // name does not start with it.
+    const char *callee = nullptr;
+    bool outside_only = false;
+};
+// Runs it with its standard output thrown away (the protocols' own start-up
+// lines stay out of the report). *total gets the instructions counted, *calls
+// the calls. False when the run failed; "<who>: valgrind not found" is said.
+bool BENCH_Callgrind(const char *who, const BENCH_CallgrindRun &run, long long *total,
+                     long long *calls);
+
 // This program's own path (for running itself again); "" when unknown.
 std::string BENCH_SelfPath();
 

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "misc.h"
+#include "target/common/filesystems/tfp_printf.h"
 
 static bool is_space(char c)
 {
@@ -38,15 +39,43 @@ static char *find_chars_or_comment(char *s, const char *chars, bool after_space)
     return s;
 }
 
+// The first failed line of the last parse, for the diagnostic after it.
+static int failed_lineno;
+static char failed_text[INI_MAX_LINE];
+
+// Reads one line into line; 0 at the end of the file. A line that does not
+// fit is read to its end and *too_long set: none of it may become a setting
+// (its rest, read as a line of its own, could rename a model).
+static int read_line(FILE *file, char *line, int size, bool *too_long)
+{
+    *too_long = false;
+    if (!fgets(line, size, file))
+        return 0;
+    if (strchr(line, '\n'))
+        return 1;
+    int c = fgetc(file);
+    if (c == EOF || c == '\n')
+        return 1;   // the line just fitted
+    *too_long = true;
+    while (c != EOF && c != '\n')
+        c = fgetc(file);
+    return 1;
+}
+
 int ini_parse_file(FILE *file, ini_handler handler, void *user)
 {
     char line[INI_MAX_LINE];
+    char raw[INI_MAX_LINE];
     char section[INI_MAX_SECTION] = "";
     int lineno = 0;
     int error = 0;
+    bool too_long;
 
-    while (fgets(line, sizeof(line), file)) {
+    failed_lineno = 0;
+    failed_text[0] = '\0';
+    while (read_line(file, line, sizeof(line), &too_long)) {
         lineno++;
+        strlcpy(raw, line, sizeof(raw));
         char *start = line;
         if (lineno == 1 && (unsigned char)start[0] == 0xEF && (unsigned char)start[1] == 0xBB &&
             (unsigned char)start[2] == 0xBF)
@@ -55,7 +84,9 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
 
         bool failed = false;
         bool stop = false;
-        if (*start == ';' || *start == '#') {
+        if (too_long) {
+            failed = true;
+        } else if (*start == ';' || *start == '#') {
             // comment
         } else if (*start == '[') {
             char *end = find_chars_or_comment(start + 1, "]", false);
@@ -84,8 +115,11 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
                 failed = true;
             }
         }
-        if (failed && !error)
+        if (failed && !error) {
             error = lineno;
+            failed_lineno = lineno;
+            strlcpy(failed_text, rstrip(raw), sizeof(failed_text));
+        }
         if (stop)
             break;
     }
@@ -94,7 +128,7 @@ int ini_parse_file(FILE *file, ini_handler handler, void *user)
 
 int ini_parse(const char *filename, ini_handler handler, void *user)
 {
-    FILE *file = fopen(filename, "r");
+    FILE *file = fopen_regular(filename, "r");
     if (!file)
         return -1;
     int error = ini_parse_file(file, handler, user);
@@ -105,4 +139,10 @@ int ini_parse(const char *filename, ini_handler handler, void *user)
 int CONFIG_IniParse(const char *filename, ini_handler handler, void *user)
 {
     return ini_parse(filename, handler, user);
+}
+
+void CONFIG_PrintFailedLine(void)
+{
+    if (failed_lineno)
+        tfp_printf("Line %d: %s\n", failed_lineno, failed_text);
 }

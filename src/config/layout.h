@@ -15,6 +15,11 @@ enum ElemType {
 #define BOX_SRC_LAST   54
 // Bar graph sources: 1-22 are the channels.
 #define BAR_SRC_CHAN1  1
+// Quick pages hold the page ids 2 (model menu) to 15 (range test): the pages
+// that open without an argument from another page. Anything else is an
+// empty slot.
+#define QUICKPAGE_FIRST 2
+#define QUICKPAGE_LAST  15
 
 // Bytes 0-3 of an element as one little-endian word: x bits 0-8, y bits
 // 9-17, type bits 18-21, source bits 24-31.

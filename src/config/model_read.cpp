@@ -203,7 +203,7 @@ static int layout_handler(ModelRecord *m, const char *section, const char *name,
             return 1;
         }
         const char *page;
-        for (int i = 0; (page = MODEL_QuickPageName(i)) != nullptr; i++) {
+        for (int i = QUICKPAGE_FIRST; i <= QUICKPAGE_LAST && (page = MODEL_QuickPageName(i)); i++) {
             if (mapstrcasecmp(page, value) == 0) {
                 m->pagecfg2.quickpage[n] = (uint8_t)i;
                 return 1;
@@ -688,7 +688,7 @@ static int handle_radio(ModelRecord *m, const char *name, const char *value, int
 static int handle_top(ModelRecord *m, const char *name, const char *value, int64_t v)
 {
     if (strcasecmp(name, "name") == 0) {
-        strlcpy(m->name, value, 23);
+        utf8_strlcpy(m->name, value, 23);
         return 1;
     }
     if (strcasecmp(name, "template") == 0)
@@ -774,7 +774,7 @@ int CONFIG_ModelIniHandler(void *user, const char *section, const char *name, co
         if (n == 0)
             return r;
         if (strcasecmp(name, "name") == 0) {
-            strlcpy(m->virtname[n - 1], value, VIRT_NAME_LEN);
+            utf8_strlcpy(m->virtname[n - 1], value, VIRT_NAME_LEN);
             return 1;
         }
         if (strcasecmp(name, "template") == 0)
@@ -830,7 +830,7 @@ int MODEL_ReadFile(const char *path, uint8_t *automap)
 {
     auto_map = 0;
     cur_mixer = -1;
-    FILE *fh = fopen(path, "r");
+    FILE *fh = fopen_regular(path, "r");
     if (!fh) {
         *automap = auto_map;
         return (errno == ENOENT || errno == ENOTDIR) ? -1 : -2;

@@ -58,6 +58,8 @@ int CONFIG_ReadModel(int model_num)
     int r = MODEL_ReadFile(path, &auto_map);
     if (r != 0)
         tfp_printf("Failed to parse Model file: %s\n", path);
+    if (r > 0)
+        CONFIG_PrintFailedLine();
     unreadable_slot = r == -2 ? model_num : -1;
     if (!ELEM_USED(&Model.pagecfg2.elem[0]))
         CONFIG_ReadLayout("layout/default.ini");
@@ -145,8 +147,11 @@ int CONFIG_ReadTemplate(const char *filename)
         return 0;
     }
     tfp_snprintf(path, sizeof(path), "template/%s", filename);
-    if (MODEL_ReadFile(path, &auto_map) != 0) {
+    int r = MODEL_ReadFile(path, &auto_map);
+    if (r != 0) {
         tfp_printf("Failed to parse Model file: %s\n", path);
+        if (r > 0)
+            CONFIG_PrintFailedLine();
         return 0;
     }
     keep_untemplated_mixers();
@@ -162,8 +167,11 @@ int CONFIG_ReadTemplate(const char *filename)
 int CONFIG_ReadLayout(const char *filename)
 {
     memset(&Model.pagecfg2, 0, sizeof(Model.pagecfg2));
-    if (CONFIG_IniParse(filename, CONFIG_LayoutIniHandler, &Model) != 0) {
+    int r = CONFIG_IniParse(filename, CONFIG_LayoutIniHandler, &Model);
+    if (r != 0) {
         tfp_printf("Failed to parse Layout file: %s\n", filename);
+        if (r > 0)
+            CONFIG_PrintFailedLine();
         return 0;
     }
     return 1;

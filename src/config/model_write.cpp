@@ -292,7 +292,8 @@ static void write_layout(struct CfgWriter *w, const ModelRecord *m)
     }
     for (int i = 0; i < NUM_QUICKPAGES; i++) {
         int page = m->pagecfg2.quickpage[i];
-        const char *name = page ? MODEL_QuickPageName(page) : nullptr;
+        const char *name = page >= QUICKPAGE_FIRST && page <= QUICKPAGE_LAST
+                               ? MODEL_QuickPageName(page) : nullptr;
         if (name)
             CONFIG_WriterPrintf(w, "%s%d=%s\n", "quickpage", i + 1, name);
     }

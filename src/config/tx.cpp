@@ -11,6 +11,7 @@
 #include "config/ini.h"
 #include "config/ini_values.h"
 #include "config/language.h"
+#include "config/model.h"
 #include "config/voice.h"
 #include "misc.h"
 #include "target/common/emu/gui_state.h"
@@ -94,9 +95,10 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
         if (n == 0)
             return r;
         StickCalibration *c = &t->calibration[n - 1];
-        if (strcasecmp(name, "max") == 0) { c->max = (uint16_t)v; return 1; }
-        if (strcasecmp(name, "min") == 0) { c->min = (uint16_t)v; return 1; }
-        if (strcasecmp(name, "zero") == 0) { c->zero = (uint16_t)v; return 1; }
+        // Signed 16-bit readings, as the calibration stores them.
+        if (strcasecmp(name, "max") == 0) { c->max = (int16_t)v; return 1; }
+        if (strcasecmp(name, "min") == 0) { c->min = (int16_t)v; return 1; }
+        if (strcasecmp(name, "zero") == 0) { c->zero = (int16_t)v; return 1; }
     }
     if (strcasecmp(section, "autodimmer") == 0) {
         if (strcasecmp(name, "timer") == 0) { t->auto_dimmer.timer = (uint32_t)v; return 1; }
@@ -130,7 +132,7 @@ int CONFIG_TxIniHandler(void *user, const char *section, const char *name, const
 static void read_tx_file(void)
 {
     tx_unreadable = 0;
-    FILE *fh = fopen(TX_FILE, "r");
+    FILE *fh = fopen_regular(TX_FILE, "r");
     if (!fh) {
         tx_unreadable = errno != ENOENT;
         return;
@@ -139,6 +141,27 @@ static void read_tx_file(void)
     if (ferror(fh))
         tx_unreadable = 1;
     fclose(fh);
+}
+
+// Values the handset cannot run with get their default: a stick mode outside
+// 1-4, a current model that is not one of the slots (which a later save
+// would create as a new file).
+static void check_tx_values(TransmitterRecord *t)
+{
+    if (t->mode < MODE_1 || t->mode > MODE_4) {
+        tfp_printf("Invalid stick mode in tx.ini: %d\n", (int)t->mode);
+        t->mode = MODE_2;
+    }
+    if (t->current_model <= 1)
+        return;   // the default model file, or the first slot (a missing file loads the defaults)
+    char path[32];
+    for (int slot = 1; slot <= t->current_model; slot++) {
+        if (!fexists(CONFIG_ModelFilename(path, sizeof(path), slot))) {
+            tfp_printf("Invalid current_model in tx.ini: %d\n", (int)t->current_model);
+            t->current_model = 1;
+            return;
+        }
+    }
 }
 
 void CONFIG_LoadTx(void)
@@ -150,6 +173,7 @@ void CONFIG_LoadTx(void)
     MCU_InitModules();
     CONFIG_LoadHardware();
     read_tx_file();
+    check_tx_values(&Transmitter);
     crc32 = Crc(&Transmitter, sizeof(Transmitter));
     CONFIG_VoiceParse();
 }

@@ -20,10 +20,12 @@ struct mcu_pin {
     uint16_t pin;
 };
 
+// Raw stick readings, signed as the handset's inputs give them (the
+// desktop's run -10000..10000), so they are kept and written as read.
 struct StickCalibration {
-    uint16_t max;
-    uint16_t min;
-    uint16_t zero;
+    int16_t max;
+    int16_t min;
+    int16_t zero;
 };
 
 struct TouchCalibration {

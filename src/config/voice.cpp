@@ -69,8 +69,11 @@ void CONFIG_VoiceParse(void)
 {
     memset(voice_map, 0, sizeof(voice_map));
     voice_map_entries = CUSTOM_ALARM_ID;
-    if (CONFIG_IniParse(VOICE_FILE, CONFIG_VoiceIniHandler, nullptr) != 0) {
+    int r = CONFIG_IniParse(VOICE_FILE, CONFIG_VoiceIniHandler, nullptr);
+    if (r != 0) {
         tfp_printf("Failed to parse voice.ini\n");
+        if (r > 0)
+            CONFIG_PrintFailedLine();
         Transmitter.audio_player = AUDIO_NONE;
     }
 }

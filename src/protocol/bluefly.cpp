@@ -3,9 +3,9 @@
 // channels, and while binding also sends the id on a fixed bind address;
 // 250 kbps, 5-byte addresses.
 #include <stdint.h>
+#include "protocol/hisky_cycle.h"
 #include "protocol/protocol.h"
 #include "protocol/nrf24l01_common.h"
-#include "protocol/packet_print.h"
 #include "protocol/spi/nrf24l01.h"
 #include "config/model_record.h"
 #include "mixer.h"
@@ -55,47 +55,6 @@ static void check_bytes(const uint8_t *data, int len, uint8_t *out)
     out[1] = l;
 }
 
-static char *put_text(char *p, const char *s)
-{
-    while (*s)
-        *p++ = *s++;
-    return p;
-}
-
-static char *put_number(char *p, unsigned v)
-{
-    char d[10];
-    int n = 0;
-    do {
-        d[n++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (n)
-        *p++ = d[--n];
-    return p;
-}
-
-// The payload's values, one line each, laid out here (this runs for every
-// packet) and written at once.
-static void print_payload(const uint16_t *v)
-{
-    char text[8 * 32 + 2 * 16];
-    char *p = text;
-    for (unsigned i = 0; i < 8; i++) {
-        p = put_number(put_text(p, "ch["), i);
-        p = put_number(put_text(p, "]="), v[i]);
-        p = put_number(put_text(p, ",  payload["), i);
-        p = put_number(put_text(p, "]="), payload[i]);
-        *p++ = '\n';
-    }
-    for (unsigned i = 8; i < 10; i++) {
-        p = put_number(put_text(p, "payload["), i);
-        p = put_number(put_text(p, "]="), payload[i]);
-        *p++ = '\n';
-    }
-    PROTO_PrintText(text, (unsigned)(p - text));
-}
-
 static void build_payload()
 {
     uint16_t v[8];
@@ -113,7 +72,11 @@ static void build_payload()
         payload[8] |= (uint8_t)(((v[i] >> 8) & 0x03) << (2 * i));
         payload[9] |= (uint8_t)(((v[4 + i] >> 8) & 0x03) << (2 * i));
     }
-    print_payload(v);
+    // The same ten lines as the HiSky family prints, in one write.
+    int16_t shown[8];
+    for (int i = 0; i < 8; i++)
+        shown[i] = (int16_t)v[i];
+    HISKY_PrintPayload(nullptr, shown, payload);
     check_bytes(payload, 10, &payload[10]);
 }
 

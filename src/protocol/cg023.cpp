@@ -1,8 +1,8 @@
-// CG023 and YD-829 quadcopters: 15-byte packets through the XN297
-// emulation on one RF channel from the id, twenty bind packets on channel
-// 45 first. YD-829 mirrors the aileron and moves the flag bits.
+// CG023 and YD-829: quadcopters with XN297 receivers, through the nRF24L01's
+// XN297 emulation. One RF channel from the id, 15-byte packets with a type
+// byte, the two-byte id and stick bytes; twenty bind packets on channel 45
+// at every start, then flight packets every period.
 #include <stdint.h>
-#include <string.h>
 #include "protocol/protocol.h"
 #include "protocol/nrf24l01_common.h"
 #include "protocol/spi/nrf24l01.h"
@@ -13,24 +13,29 @@
 #include "music.h"
 #include "target/common/emu/clock.h"
 
-#define PACKET_SIZE    15
-#define BIND_CHANNEL   45
-#define BIND_PACKETS   20
-#define FIRST_DELAY_US 500
-#define BIND_TYPE      0xAA
-#define FLIGHT_TYPE    0x55
-
 enum { PROTOOPTS_FORMAT = 0, PROTOOPTS_DYNTRIM };
-enum { FORMAT_CG023 = 0, FORMAT_YD829 = 1 };
-enum { DYNTRIM_OFF = 0, DYNTRIM_ON = 1 };
-enum Cg023Phase : uint8_t { CG023_START = 0, CG023_BIND, CG023_DATA };
+enum { FORMAT_CG023 = 0, FORMAT_YD829, FORMAT_LAST = FORMAT_YD829 };
+enum { DYNTRIM_OFF = 0, DYNTRIM_ON, DYNTRIM_LAST = DYNTRIM_ON };
+
+enum Cg023Phase { CG023_START = 0, CG023_BIND, CG023_DATA };
+
+#define PACKET_SIZE     15
+#define FIRST_DELAY_US  500
+#define PERIOD_CG023_US 8200
+#define PERIOD_YD829_US 4100
+#define BIND_PACKETS    20
+#define BIND_CHANNEL    45
+#define BIND_TYPE       0xAA
+#define FLIGHT_TYPE     0x55
+#define CHANNEL_BASE    125          // RF channel = txid byte 0 - 125
 
 static const char *const cg023_opts[] = {
     "Format", "CG023", "YD-829", nullptr,
     "Dyn Trims", "Off", "On", nullptr,
     nullptr
 };
-static const NrfProtoFacts facts = {9, 9, 1, cg023_opts};
+
+static const struct NrfProtoFacts facts = {9, 9, 1, cg023_opts};
 
 static const uint8_t address[5] = {0x26, 0xA8, 0x67, 0x35, 0xCC};
 
@@ -38,18 +43,27 @@ static uint8_t packet[PACKET_SIZE];
 static uint8_t txid[2];
 static uint8_t rf_channel;
 static uint8_t format;
-static uint8_t dyntrim;
-static uint16_t period_us;
+static uint8_t dyn_trims;
+static uint16_t period;
 static uint8_t bind_counter;
-static uint8_t phase;
+static Cg023Phase phase;
 
-// The channel is not clamped first, so throws beyond 100 % go beyond the
-// nominal byte range; the byte itself saturates rather than wrapping (a
-// throttle past 100 % must not come out as a low one).
+// The stick scales read the channel as it is, so a stick past 100 % goes on
+// past the range's end; the result is held to a byte rather than wrapping
+// (a throttle below -100 % would otherwise come out near full).
 static uint8_t stick(int ch, int32_t a, int32_t b)
 {
     int32_t v = NRFPROTO_ScaleValue(Channels[ch - 1], a, b);
     return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+static uint8_t flags()
+{
+    if (format == FORMAT_YD829)
+        return 0x08 | NRFPROTO_Flag(6, 0x01) | NRFPROTO_Flag(7, 0x80) | NRFPROTO_Flag(8, 0x40)
+               | NRFPROTO_Flag(9, 0x20);
+    return 0x40 | NRFPROTO_Flag(5, 0x10) | NRFPROTO_Flag(6, 0x01) | NRFPROTO_Flag(7, 0x08)
+           | NRFPROTO_Flag(8, 0x04) | NRFPROTO_Flag(9, 0x02);
 }
 
 static void build_packet(uint8_t bind)
@@ -57,29 +71,26 @@ static void build_packet(uint8_t bind)
     packet[0] = bind ? BIND_TYPE : FLIGHT_TYPE;
     packet[1] = txid[0];
     packet[2] = txid[1];
-    packet[3] = packet[4] = 0;
-    packet[5] = stick(3, 0, 255);
-    packet[6] = Channels[3] <= 0 ? stick(4, 60, -60) : stick(4, 68, 188);
-    packet[7] = stick(2, 187, 67);
-    packet[8] = stick(1, 67, 187);
+    packet[3] = 0;
+    packet[4] = 0;
+    packet[5] = stick(3, 0, 255);                                    // throttle
+    packet[6] = Channels[3] <= 0 ? stick(4, 60, -60) : stick(4, 68, 188);   // rudder
+    packet[7] = stick(2, 187, 67);                                   // elevator
+    packet[8] = stick(1, 67, 187);                                   // aileron
     packet[9] = 0x20;
-    if (dyntrim == DYNTRIM_ON) {
+    if (dyn_trims == DYNTRIM_ON) {
         packet[10] = stick(4, 16, 48);
         packet[11] = stick(2, 96, 32);
         packet[12] = stick(1, 96, 32);
     } else {
         packet[10] = 0x20;
-        packet[11] = packet[12] = 0x40;
+        packet[11] = 0x40;
+        packet[12] = 0x40;
     }
-    if (format == FORMAT_YD829) {
-        packet[8] = (uint8_t)(-packet[8] - 2);      // the aileron mirrored
-        packet[13] = 0x08 | NRFPROTO_Flag(6, 0x01) | NRFPROTO_Flag(7, 0x80) | NRFPROTO_Flag(8, 0x40)
-                   | NRFPROTO_Flag(9, 0x20);
-    } else {
-        packet[13] = 0x40 | NRFPROTO_Flag(5, 0x10) | NRFPROTO_Flag(6, 0x01) | NRFPROTO_Flag(7, 0x08)
-                   | NRFPROTO_Flag(8, 0x04) | NRFPROTO_Flag(9, 0x02);
-    }
+    packet[13] = flags();
     packet[14] = 0;
+    if (format == FORMAT_YD829)
+        packet[8] = (uint8_t)(-packet[8] - 2);                       // mirrored aileron
 }
 
 static void send_packet(uint8_t bind)
@@ -113,19 +124,19 @@ static uint16_t cg023_callback()
         send_packet(0);
         break;
     }
-    return period_us;
+    return period;
 }
 
-// Without a fixed id the id follows the model and transmitter settings, so
-// any change of them gives another id (and RF channel).
+// With no fixed id the id follows the whole model and transmitter records,
+// so it changes with any edit of either.
 static void initialize_txid()
 {
     uint32_t t;
     if (Model.fixed_id) {
-        uint8_t b[4];
+        uint8_t id[4];
         for (int i = 0; i < 4; i++)
-            b[i] = (Model.fixed_id >> (8 * i)) & 0xFF;
-        t = Crc(b, 4);
+            id[i] = (Model.fixed_id >> (8 * i)) & 0xFF;
+        t = Crc(id, sizeof(id));
     } else {
         t = Crc(&Model, sizeof(Model)) + Crc(&Transmitter, sizeof(Transmitter));
     }
@@ -133,7 +144,7 @@ static void initialize_txid()
     if (txid[0] == BIND_TYPE)
         txid[0] = 0xAB;
     txid[1] = (t >> 8) & 0xFF;
-    rf_channel = txid[0] - 125;
+    rf_channel = txid[0] - CHANNEL_BASE;
 }
 
 static void cg023_init()
@@ -153,14 +164,14 @@ static void cg023_init()
 static void initialize()
 {
     CLOCK_StopTimer();
-    format = NRFPROTO_Option(PROTOOPTS_FORMAT, FORMAT_YD829);
-    dyntrim = NRFPROTO_Option(PROTOOPTS_DYNTRIM, DYNTRIM_ON);
+    format = NRFPROTO_Option(PROTOOPTS_FORMAT, FORMAT_LAST);
+    dyn_trims = NRFPROTO_Option(PROTOOPTS_DYNTRIM, DYNTRIM_LAST);
     bind_counter = BIND_PACKETS;
     initialize_txid();
     cg023_init();
     phase = CG023_START;
-    period_us = format == FORMAT_YD829 ? 4100 : 8200;
-    PROTOCOL_SetBindState((uint32_t)period_us * BIND_PACKETS / 1000);
+    period = format == FORMAT_YD829 ? PERIOD_YD829_US : PERIOD_CG023_US;
+    PROTOCOL_SetBindState((uint32_t)period * BIND_PACKETS / 1000);
     CLOCK_StartTimer(FIRST_DELAY_US, cg023_callback);
 }
 
@@ -171,6 +182,7 @@ uintptr_t CG023_Cmds(enum ProtoCmds cmd)
     case PROTOCMD_BIND:
         initialize();
         return 0;
-    default: return NRFPROTO_Cmds(cmd, &facts);
+    default:
+        return NRFPROTO_Cmds(cmd, &facts);
     }
 }

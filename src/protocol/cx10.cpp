@@ -178,20 +178,18 @@ static void send_packet(uint8_t bind)
 }
 
 // Blue-A: a bind packet, then listen for the receiver's answer until the next
-// period. Only an answer that says bound is taken into the packet (its bytes
-// 5-8 and 18 then travel in every later packet); anything else read in the
-// listening slot is dropped.
+// period. The answer is read into the packet itself: its bytes 5-8 and 18,
+// which the packet builder never writes, travel in every later packet (the
+// receiver sees its own bytes echoed while the handshake goes on). An answer
+// whose byte 9 says bound ends the handshake.
 static void handshake()
 {
     if (NRF24L01_ReadReg(NRF24L01_07_STATUS) & NRF24L01_STATUS_RX_DR) {
-        uint8_t answer[MAX_PACKET_SIZE];
-        XN297_ReadPayload(answer, packet_size);
+        XN297_ReadPayload(packet, packet_size);
         NRF24L01_SetTxRxMode(TXRX_OFF);
         NRF24L01_SetTxRxMode(TX_EN);
-        if (answer[9] == ANSWER_BOUND) {
-            memcpy(packet, answer, packet_size);
+        if (packet[9] == ANSWER_BOUND)
             phase = CX10_BIND;
-        }
         return;
     }
     NRF24L01_SetTxRxMode(TXRX_OFF);

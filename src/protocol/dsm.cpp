@@ -447,17 +447,8 @@ static void parse_telemetry_packet(const uint8_t *p)
 
 static void receive_frame()
 {
-    uint8_t r = CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
-    if ((r & 0x03) == 0x02)
-        r |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
-    if ((r & 0x07) != 0x02)
-        return;
-    CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
-    uint8_t len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
-    if (len > CYRF_PACKET_LEN)     // never copy more than the packet buffer holds
-        return;
-    CYRF_ReadDataPacketLen(packet, len);
-    if (len == CYRF_PACKET_LEN)    // frames are 16 bytes; a short one is ignored
+    // Frames are 16 bytes; a short one is ignored.
+    if (CYRF_ReadReceivedPacket(packet, CYRF_PACKET_LEN) == CYRF_PACKET_LEN)
         parse_telemetry_packet(packet);
 }
 

@@ -91,28 +91,8 @@ static int flysky_setup()
     }
     A7105_Strobe(A7105_STANDBY);
 
-    // IF filter calibration
-    A7105_WriteReg(A7105_02_CALC, 0x01);
-    A7105_ReadReg(A7105_02_CALC);
-    if (!A7105_WaitCalibration())
+    if (!A7105_Calibrate())   // IF filter, then the VCO at both band ends
         return 0;
-    if (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF)
-        return 0;
-
-    // VCO calibration at both ends of the band
-    A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
-    A7105_WriteReg(A7105_26_VCO_SBCAL_II, 0x3B);
-    static const uint8_t pll[] = { 0x00, 0xA0 };
-    for (uint8_t ch : pll) {
-        A7105_WriteReg(A7105_0F_PLL_I, ch);
-        A7105_WriteReg(A7105_02_CALC, 0x02);
-        A7105_ReadReg(A7105_02_CALC);
-        if (!A7105_WaitCalibration())
-            return 0;
-        if (A7105_ReadReg(A7105_25_VCO_SBCAL_I) & A7105_MASK_VBCF)
-            return 0;
-    }
-
     A7105_WriteReg(A7105_25_VCO_SBCAL_I, 0x08);
     A7105_SetTxRxMode(TX_EN);
     A7105_SetPower(Model.tx_power);

@@ -8,17 +8,16 @@
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
+#include "protocol/tx_id.h"
 #include "protocol/spi/cc2500.h"
 #include "config/model_record.h"
 #include "telemetry.h"
 #include "mixer.h"
 #include "misc.h"
 #include "target/common/emu/clock.h"
-#include "target/common/emu/identity.h"
 #include "target/common/emu/spi.h"
 #include "target/common/filesystems/tfp_printf.h"
 
-#define ID_SEED 0x7649ECA9u
 
 // ------------------------------------------------------------ shared parts
 
@@ -47,19 +46,6 @@ static uint8_t crc8_le(uint8_t init, const uint8_t *data, int len)
             reg = (reg & 1) ? (uint8_t)((reg >> 1) ^ 0x83) : (uint8_t)(reg >> 1);
     }
     return reg;
-}
-
-// 32 bits from the handset's serial number and the model's fixed id.
-static uint32_t derive_id()
-{
-    uint32_t seed = ID_SEED;
-    uint8_t serial[SERIAL_NUMBER_LEN];
-    MCU_SerialNumber(serial, SERIAL_NUMBER_LEN);
-    for (uint8_t b : serial)
-        rand32_r(&seed, b);
-    for (int shift = 0; shift < 32; shift += 8)
-        rand32_r(&seed, (uint8_t)(Model.fixed_id >> shift));
-    return rand32_r(&seed, 0);
 }
 
 // Register set-up after the reset; the trims and the bind gain are filled in.
@@ -223,7 +209,7 @@ static void v8_initialize(int bind)
     CLOCK_StopTimer();
     v8.course = (int8_t)Model.proto_opts[V8_OPT_COURSE];
     v8.fine = (int8_t)Model.proto_opts[V8_OPT_FINE];
-    uint32_t a = derive_id();
+    uint32_t a = PROTO_SerialId();
     v8.fixed_id = a & 0x7FFF;
     uint8_t id_bytes[2] = { (uint8_t)((a >> 8) & 0x7F), (uint8_t)(a & 0xFF) };
     v8.crc = crc8_le(0x6B, id_bytes, 2);
@@ -438,7 +424,7 @@ static void d8_initialize(int bind)
     CLOCK_StopTimer();
     d8.course = (int8_t)Model.proto_opts[D8_OPT_COURSE];
     d8.fine = (int8_t)Model.proto_opts[D8_OPT_FINE];
-    d8.fixed_id = derive_id();
+    d8.fixed_id = PROTO_SerialId();
     d8.counter = 0;
     d8_init(bind);
     if (bind) {

@@ -6,13 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
+#include "protocol/tx_id.h"
 #include "protocol/spi/cc2500.h"
 #include "config/model_record.h"
 #include "telemetry.h"
 #include "mixer.h"
 #include "misc.h"
 #include "target/common/emu/clock.h"
-#include "target/common/emu/identity.h"
 #include "target/common/emu/power.h"
 #include "target/common/emu/spi.h"
 
@@ -32,7 +32,6 @@ enum { RSSICHAN_NONE = 0, RSSICHAN_LAST = 1 };
 #define NUM_HOPS       47
 #define BIND_CHANNEL   47          // calData index of radio channel 0
 #define MAX_CHANNELS   12
-#define ID_SEED        0x7649ECA9u
 #define FS_ACTIVE      0x10
 #define FS_INTERVAL    64          // data frames between failsafe sweeps
 #define SEQ_RESET      8
@@ -129,18 +128,6 @@ static uint16_t crc(const uint8_t *data, int len)
 static int model_channels()
 {
     return Model.num_channels > MAX_CHANNELS ? MAX_CHANNELS : Model.num_channels;
-}
-
-static uint32_t derive_id()
-{
-    uint32_t seed = ID_SEED;
-    uint8_t serial[SERIAL_NUMBER_LEN];
-    MCU_SerialNumber(serial, SERIAL_NUMBER_LEN);
-    for (uint8_t b : serial)
-        rand32_r(&seed, b);
-    for (int shift = 0; shift < 32; shift += 8)
-        rand32_r(&seed, (uint8_t)(Model.fixed_id >> shift));
-    return rand32_r(&seed, 0);
 }
 
 static void frskyX_init()
@@ -393,7 +380,7 @@ static void initialize(int bind)
     CLOCK_StopTimer();
     fine = (int8_t)Model.proto_opts[OPT_FREQFINE];
     packet_size = Model.proto_opts[OPT_FORMAT] == FORMAT_EU ? PACKET_EU : PACKET_FCC;
-    uint32_t v = derive_id();
+    uint32_t v = PROTO_SerialId();
     fixed_id = v & 0xFFFF;
 
     failsafe_count = 0;

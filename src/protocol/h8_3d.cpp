@@ -1,26 +1,36 @@
-// H8-3D: 20-byte packets through the XN297 emulation every 450 us over four
-// hop channels from the id, ten bind packets first. Two stick positions
-// held together ask the receiver for its calibration and its flip mode.
+// H8-3D: quadcopters with XN297 receivers, through the nRF24L01's XN297
+// emulation. Four hop channels from the id, 20-byte packets; ten bind
+// packets on the first hop channel at every start, then flight packets
+// every 450 us around the four channels.
 #include <stdint.h>
 #include <string.h>
 #include "protocol/protocol.h"
 #include "protocol/nrf24l01_common.h"
 #include "protocol/spi/nrf24l01.h"
+#include "config/model_record.h"
 #include "mixer.h"
 #include "music.h"
 #include "target/common/emu/clock.h"
 
+enum H83dPhase { H8_3D_START = 0, H8_3D_BIND, H8_3D_DATA };
+
 #define PACKET_SIZE    20
-#define NUM_HOPS       4
+#define FIRST_DELAY_US 500
+#define PERIOD_US      450
 #define BIND_PACKETS   10
 #define BIND_TIME_MS   4
-#define FIRST_DELAY_US 500
-#define PACKET_US      450
-#define RUDDER_DEAD    166           // rudder values within this of centre send 0
+#define NUM_HOPS       4
+#define RUDDER_DEAD    166          // channel values within +-166 send rudder 0
 
-enum H83dPhase : uint8_t { H8_3D_START = 0, H8_3D_BIND, H8_3D_DATA };
+// Stick-byte limits of the two combinations the receiver acts on (throttle
+// down, sticks in the corners).
+#define THROTTLE_LOW 5
+#define STICK_HIGH   166
+#define STICK_LOW    87
+#define RUDDER_LEFT_LOW  38
+#define RUDDER_LEFT_HIGH 60
 
-static const NrfProtoFacts facts = {11, 11, 1, nullptr};
+static const struct NrfProtoFacts facts = {11, 11, 1, nullptr};
 
 static const uint8_t address[5] = {0xC4, 0x57, 0x09, 0x65, 0x21};
 
@@ -29,71 +39,77 @@ static uint8_t txid[4];
 static uint8_t hops[NUM_HOPS];
 static uint8_t hop_index;
 static uint8_t bind_counter;
-static uint8_t phase;
+static H83dPhase phase;
 
-// Rudder: 68 .. 188 to one side, 60 .. 0 to the other, 0 around centre.
+static uint8_t checksum(const uint8_t *p, int n)
+{
+    uint8_t sum = 0;
+    for (int i = 0; i < n; i++)
+        sum += p[i];
+    return sum;
+}
+
+// Rudder: 68 .. 188 to the right, 60 .. 0 to the left, 0 in the dead band.
 static uint8_t rudder()
 {
     int32_t v = NRFPROTO_Channel(4);
     if (v > RUDDER_DEAD)
         return (uint8_t)NRFPROTO_Scale(4, 68, 188);
-    if (v < -RUDDER_DEAD)
-        return (uint8_t)NRFPROTO_Scale(4, 60, -60);
-    return 0;
+    if (v >= -RUDDER_DEAD)
+        return 0;
+    return (uint8_t)(60 + (v + 10000) * -120 / 20000);
 }
 
-static void build_packet(uint8_t bind)
+static void build_packet(uint8_t bind, uint8_t hop)
 {
-    memset(packet, 0, sizeof(packet));
     packet[0] = 0x13;
     memcpy(&packet[1], txid, 4);
-    packet[8] = (uint8_t)(txid[0] + txid[1] + txid[2] + txid[3]);
+    packet[8] = checksum(txid, 4);
+    memset(&packet[9], 0, 10);
     if (bind) {
-        packet[7] = 0x01;
-        return;
+        packet[5] = 0;
+        packet[6] = 0;
+        packet[7] = 1;
+    } else {
+        packet[5] = hop;
+        packet[6] = 8;
+        packet[7] = 3;
+        uint8_t thr = (uint8_t)NRFPROTO_Scale(3, 0, 255);
+        uint8_t rud = rudder();
+        uint8_t ele = (uint8_t)NRFPROTO_Scale(2, 67, 187);
+        uint8_t ail = (uint8_t)NRFPROTO_Scale(1, 67, 187);
+        packet[9] = thr;
+        packet[10] = rud;
+        packet[11] = ele;
+        packet[12] = ail;
+        memset(&packet[13], 0x20, 4);
+        packet[17] = (NRFPROTO_Channel(5) <= 0 ? 0x04 : 0x0C) | NRFPROTO_Flag(6, 0x01)
+                     | NRFPROTO_Flag(9, 0x10) | NRFPROTO_Flag(10, 0x20);
+        int32_t ch11 = NRFPROTO_Channel(11);
+        uint8_t f = NRFPROTO_Flag(7, 0x40) | NRFPROTO_Flag(8, 0x80);
+        if (ch11 < -5000)
+            f |= 0x08;
+        else if (ch11 > 5000)
+            f |= 0x04;
+        if (thr <= THROTTLE_LOW && ele <= STICK_LOW) {
+            if (rud > STICK_HIGH && ail > STICK_HIGH)
+                f |= 0x20;
+            if (rud > RUDDER_LEFT_LOW && rud <= RUDDER_LEFT_HIGH && ail <= STICK_LOW)
+                f |= 0x10;
+        }
+        packet[18] = f;
     }
-    packet[5] = hop_index;
-    packet[6] = 0x08;
-    packet[7] = 0x03;
-    uint8_t thr = (uint8_t)NRFPROTO_Scale(3, 0, 255);
-    uint8_t rud = rudder();
-    uint8_t ele = (uint8_t)NRFPROTO_Scale(2, 67, 187);
-    uint8_t ail = (uint8_t)NRFPROTO_Scale(1, 67, 187);
-    packet[9] = thr;
-    packet[10] = rud;
-    packet[11] = ele;
-    packet[12] = ail;
-    packet[13] = packet[14] = packet[15] = packet[16] = 0x20;
-    packet[17] = (Channels[4] <= 0 ? 0x04 : 0x0C) | NRFPROTO_Flag(6, 0x01) | NRFPROTO_Flag(9, 0x10)
-               | NRFPROTO_Flag(10, 0x20);
-    packet[18] = NRFPROTO_Flag(7, 0x40) | NRFPROTO_Flag(8, 0x80);
-    if (Channels[10] < -5000)
-        packet[18] |= 0x08;
-    else if (Channels[10] > 5000)
-        packet[18] |= 0x04;
-    // stick combinations, on the bytes as sent
-    if (thr <= 5 && ele <= 87) {
-        if (rud > 166 && ail > 166)
-            packet[18] |= 0x20;
-        if (rud > 38 && rud <= 60 && ail <= 87)
-            packet[18] |= 0x10;
-    }
-    uint8_t sum = 0;
-    for (int i = 9; i < 19; i++)
-        sum += packet[i];
-    packet[19] = sum;
+    packet[19] = checksum(&packet[9], 10);
 }
 
 static void send_packet(uint8_t bind)
 {
-    build_packet(bind);
+    uint8_t hop = bind ? 0 : hop_index;
+    build_packet(bind, hop);
     XN297_Configure(NRF24L01_CONFIG_EN_CRC | NRF24L01_CONFIG_CRCO | NRF24L01_CONFIG_PWR_UP);
-    if (bind) {
-        NRF24L01_WriteReg(NRF24L01_05_RF_CH, hops[0]);
-    } else {
-        NRF24L01_WriteReg(NRF24L01_05_RF_CH, hops[hop_index]);
+    NRF24L01_WriteReg(NRF24L01_05_RF_CH, hops[hop]);
+    if (!bind)
         hop_index = (hop_index + 1) % NUM_HOPS;
-    }
     NRF24L01_WriteReg(NRF24L01_07_STATUS, NRF24L01_STATUS_IRQS);
     NRF24L01_FlushTx();
     XN297_WritePayload(packet, PACKET_SIZE);
@@ -120,7 +136,7 @@ static uint16_t h8_3d_callback()
         send_packet(0);
         break;
     }
-    return PACKET_US;
+    return PERIOD_US;
 }
 
 static void initialize_txid()
@@ -167,6 +183,7 @@ uintptr_t H8_3D_Cmds(enum ProtoCmds cmd)
     case PROTOCMD_BIND:
         initialize();
         return 0;
-    default: return NRFPROTO_Cmds(cmd, &facts);
+    default:
+        return NRFPROTO_Cmds(cmd, &facts);
     }
 }

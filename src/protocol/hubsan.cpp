@@ -7,6 +7,7 @@
 #include <string.h>
 #include "protocol/protocol.h"
 #include "protocol/spi/a7105.h"
+#include "protocol/tx_id.h"
 #include "config/model_record.h"
 #include "mixer.h"
 #include "misc.h"
@@ -411,24 +412,12 @@ static uint16_t hubsan_cb()
     return 0;
 }
 
-static uint32_t make_sessionid()
-{
-    uint32_t seed = 0xB2C54A2F;
-    if (Model.fixed_id) {
-        for (int i = 0; i < 4; i++)
-            rand32_r(&seed, (Model.fixed_id >> (8 * i)) & 0xFF);
-    }
-    for (int i = 0; i < 4; i++)
-        rand32_r(&seed, 0);
-    return seed;
-}
-
 static void initialize(int bind)
 {
     CLOCK_StopTimer();
     if (!A7105_ResetAndSetup(hubsan_setup, "Hubsan4"))
         return;
-    sessionid = make_sessionid();
+    sessionid = PROTO_FixedIdSeed();
     channel = allowed_ch[sessionid % sizeof(allowed_ch)];
     id_data = ID_NORMAL;
     handshake_counter = 0;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include "protocol/protocol.h"
 #include "protocol/spi/a7105.h"
+#include "protocol/tx_id.h"
 #include "config/model_record.h"
 #include "mixer.h"
 #include "misc.h"
@@ -47,9 +48,10 @@ static int calibrate(uint32_t chip_id, int read_first)
     A7105_WriteReg(A7105_02_CALC, 0x01);
     if (read_first)
         A7105_ReadReg(A7105_02_CALC);
-    int done = A7105_WaitCalibration();
+    if (!A7105_WaitCalibration())
+        return 0;
     A7105_Strobe(A7105_STANDBY);
-    if (!done || (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF))
+    if (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF)
         return 0;
     A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
     A7105_WriteReg(A7105_25_VCO_SBCAL_I, 0x09);
@@ -134,14 +136,7 @@ static uint16_t joysway_cb()
 static void initialize()
 {
     CLOCK_StopTimer();
-    uint32_t seed = 0xB2C54A2F;
-    if (Model.fixed_id) {
-        for (int i = 0; i < 4; i++)
-            rand32_r(&seed, (Model.fixed_id >> (8 * i)) & 0xFF);
-    }
-    for (int i = 0; i < 4; i++)
-        rand32_r(&seed, 0);
-    id = (seed >> 8) | 0xF8000000;
+    id = (PROTO_FixedIdSeed() >> 8) | 0xF8000000;
     if (!A7105_ResetAndSetup(joysway_setup, "Joysway"))
         return;
     CLOCK_StartTimer(FIRST_DELAY_US, joysway_cb);

@@ -61,8 +61,3 @@ void PROTO_PrintPacket(const uint8_t *data, uint8_t len, const char *fmt, ...)
     *p++ = '\n';
     write_line(line, (size_t)(p - line));
 }
-
-void PROTO_PrintText(const char *text, unsigned len)
-{
-    write_line(text, len);
-}

@@ -8,6 +8,3 @@
 #define PROTO_PRINT_MAX_BYTES 64
 void PROTO_PrintPacket(const uint8_t *data, uint8_t len, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
-// Text already laid out by the caller (one or more whole lines), out through
-// one write like the packet line.
-void PROTO_PrintText(const char *text, unsigned len);

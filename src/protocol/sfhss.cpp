@@ -4,12 +4,12 @@
 // receiver binds just by listening.
 #include <stdint.h>
 #include "protocol/protocol.h"
+#include "protocol/tx_id.h"
 #include "protocol/spi/cc2500.h"
 #include "config/model_record.h"
 #include "mixer.h"
 #include "misc.h"
 #include "target/common/emu/clock.h"
-#include "target/common/emu/identity.h"
 #include "target/common/emu/power.h"
 #include "target/common/emu/spi.h"
 
@@ -27,7 +27,6 @@ enum { PROTO_OPTS_FREQFINE = 0, PROTO_OPTS_FREQCOARSE = 1 };
 #define PACKET_LEN     13
 #define NUM_HOPS       30
 #define NUM_CODES      28
-#define ID_SEED        0x7649ECA9u
 #define NO_POWER_YET   255
 #define COARSE_OFFSET  (-60)      // FREQ0 = coarse trim - 60: 0xC4 with no trim
 #define MAX_RUN        6          // equal neighbouring bits allowed in the id
@@ -59,14 +58,7 @@ static uint8_t rf_cal[NUM_HOPS][3];
 // more than seven equal bits (the receiver's sync detection needs the changes).
 static void get_tx_id()
 {
-    uint32_t seed = ID_SEED;
-    uint8_t serial[SERIAL_NUMBER_LEN];
-    MCU_SerialNumber(serial, SERIAL_NUMBER_LEN);
-    for (uint8_t b : serial)
-        rand32_r(&seed, b);
-    for (int shift = 0; shift < 32; shift += 8)
-        rand32_r(&seed, (uint8_t)(Model.fixed_id >> shift));
-    uint32_t r = rand32_r(&seed, 0) & 0xFFFF;
+    uint32_t r = PROTO_SerialId() & 0xFFFF;
 
     uint32_t id = ~r & 1;
     uint8_t run = 0;

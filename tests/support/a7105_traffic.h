@@ -57,10 +57,7 @@ inline std::vector<Bytes> table_writes(const Bytes &values)
     return out;
 }
 
-inline void append(std::vector<Bytes> &to, const std::vector<Bytes> &more)
-{
-    to.insert(to.end(), more.begin(), more.end());
-}
+using radio::append;
 
 // A model file for the headless handset: the [radio] lines and protocol
 // options given, aileron, elevator, throttle and rudder on channels 1-4 and

@@ -377,3 +377,18 @@ void ExpectScreenMatchesGolden(const std::string &actual_pbm, const std::string 
                         << " pixels (+ set only here, - set only in the golden):\n"
                         << ascii_art(actual, golden);
 }
+
+void ExpectScreenMatchesGolden(const HeadlessRun &r, const std::string &shot, const std::string &golden_name)
+{
+    ExpectScreenMatchesGolden(r.dir + "/" + shot, golden_name);
+}
+
+HeadlessOptions WithFiles(std::vector<std::pair<std::string, std::string>> files)
+{
+    HeadlessOptions opt;
+    opt.prepare = [files](const std::string &dir) {
+        for (const auto &f : files)
+            WriteFile(dir + "/filesystem/rara7z/" + f.first, f.second);
+    };
+    return opt;
+}

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TempDir {
@@ -45,6 +46,8 @@ std::string TestDataDir();
 // A fresh start directory holding the data directory copy (or none).
 std::shared_ptr<TempDir> MakeHandsetDir(bool with_data = true);
 HeadlessRun RunHeadless(const std::string &script, const HeadlessOptions &opt = HeadlessOptions());
+// Options whose prepare writes each file: a path in the data directory, its text.
+HeadlessOptions WithFiles(std::vector<std::pair<std::string, std::string>> files);
 // Runs any program with arguments (argv[0] is the path) in dir.
 HeadlessRun RunProgram(const std::vector<std::string> &argv, const std::string &dir, int timeout_s);
 
@@ -72,3 +75,5 @@ bool WritePngOfPbm(const std::string &path, const Pbm &pbm, int scale);  // for 
 // Compares with tests/golden/<name>; with UPDATE_GOLDEN=1 set it rewrites the
 // golden file (and a PNG beside the actual file to look at) instead.
 void ExpectScreenMatchesGolden(const std::string &actual_pbm, const std::string &golden_name);
+// The same for the screenshot shot of run r (a path in its start directory).
+void ExpectScreenMatchesGolden(const HeadlessRun &r, const std::string &shot, const std::string &golden_name);

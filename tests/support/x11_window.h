@@ -64,6 +64,33 @@ inline std::vector<Window> X11_WindowsOf(Display *dpy, long pid)
     return found;
 }
 
+// The first mapped top-level window of process pid, waited for up to
+// timeout_s; 0 when none showed.
+inline Window X11_FirstWindowOf(Display *dpy, long pid, double timeout_s)
+{
+    Window win = 0;
+    X11_WaitFor([&] {
+        std::vector<Window> w = X11_WindowsOf(dpy, pid);
+        win = w.empty() ? 0 : w[0];
+        return win != 0;
+    }, timeout_s);
+    return win;
+}
+
+// Asks win to close, as a window manager does (WM_DELETE_WINDOW).
+inline void X11_AskToClose(Display *dpy, Window win)
+{
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, &ev);
+    XFlush(dpy);
+}
+
 // A fixture that opens the display (skipping without one), starts the
 // program in a fresh handset directory and stops it at the end.
 class X11ProgramTest : public ::testing::Test {
@@ -92,14 +119,7 @@ class X11ProgramTest : public ::testing::Test {
         dir = MakeHandsetDir(with_data);
         out = dir->path + "/out.txt";
         pid = StartProgram({TEST_PROGRAM}, dir->path, out);
-        Window win = 0;
-        X11_WaitFor([&] {
-            std::vector<Window> w = X11_WindowsOf(dpy, pid);
-            if (!w.empty())
-                win = w[0];
-            return win != 0;
-        }, 20);
-        return win;
+        return X11_FirstWindowOf(dpy, pid, 20);
     }
     template <class F> bool wait_for(F pred, double timeout_s) { return X11_WaitFor(pred, timeout_s); }
 };

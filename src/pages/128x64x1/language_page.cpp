@@ -97,7 +97,7 @@ static const char *lang_name(int r)
     if (!lang_file(r, name))
         return _tr("Unknown");
     tfp_snprintf(path, sizeof(path), "%s/%s", LANG_DIR, name);
-    FILE *fh = fopen(path, "rb");
+    FILE *fh = fopen_regular(path, "rb");
     if (!fh)
         return _tr("Unknown");
     int ok = read_first_line(fh);

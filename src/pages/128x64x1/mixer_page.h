@@ -5,6 +5,16 @@
 #include "config/model_record.h"
 #include "gui/gui.h"
 
+// The curve editor's state: it edits a copy of one working line's curve, so
+// the editor's lines in the same record survive the trip there and back.
+struct curve_edit {
+    buttonAction_t action;    // not used
+    struct Curve curve;       // the working copy
+    struct Curve *curveptr;   // the curve being edited (of a line in mixer[])
+    int8_t pointnum;          // the point edited; -1 both halves alike (expo, deadband)
+    uint8_t reverse;          // the line's source is inverted: the graph is mirrored
+};
+
 struct mixer_page {
     buttonAction_t action;
     guiObject_t *firstObj;
@@ -20,4 +30,5 @@ struct mixer_page {
     int32_t raw[NUM_SOURCES];
     uint8_t list[NUM_CHANNELS];
     enum TemplateType cur_template;
+    struct curve_edit edit;
 };

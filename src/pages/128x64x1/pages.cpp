@@ -118,6 +118,13 @@ void PAGE_Init(void)
     PAGE_ResetDialogs();
     PAGE_ResetMenus();
     PAGE_ResetSplash();
+    PAGE_ResetModelPage();
+    PAGE_ResetMainConfig();
+    PAGE_ResetTrims();
+    PAGE_ResetTimerPage();
+    PAGE_ResetTelemconfigPage();
+    PAGE_ResetTelemtestPage();
+    PAGE_ResetTxConfigPage();
     BUTTON_RegisterCallback(&page_action, BUTTON_MASK_NAV, NAV_FLAGS, page_handler, nullptr);
     NOTIFY_Register(&page_handlers);
     PAGE_ChangeByID(PAGEID_SPLASH, 0);
@@ -325,7 +332,7 @@ unsigned PAGE_QuickPage(uint32_t buttons, unsigned flags, void *data)
 
 int PAGE_IsValidQuickPage(int page)
 {
-    return page != PAGEID_SPLASH;
+    return page >= QUICK_FIRST && page <= QUICK_LAST;
 }
 
 const char *PAGE_GetName(int id)
@@ -356,6 +363,11 @@ static unsigned default_action_cb(uint32_t buttons, unsigned flags, void *data)
     else if (flags & BUTTON_RELEASE)
         PAGE_Pop();
     return 1;
+}
+
+unsigned PAGE_DefaultActionCB(uint32_t buttons, unsigned flags, void *data)
+{
+    return default_action_cb(buttons, flags, data);
 }
 
 // ------------------------------------------------------------ shared helpers

@@ -39,6 +39,9 @@ void PAGE_Test(void);                  // ends a running range test (before savi
 uint8_t PAGE_SetModal(uint8_t flag);   // returns the old flag
 uint8_t PAGE_GetModal(void);
 void PAGE_SetActionCB(pageActionCB_t cb);
+// The callback every page starts with: Exit goes back, a long Exit to the
+// main page. A page's own callback hands it what it does not handle.
+unsigned PAGE_DefaultActionCB(uint32_t buttons, unsigned flags, void *data);
 void PAGE_SetScrollable(guiScrollable_t *scrollable, uint16_t *selected_slot);
 #define PAGE_ROWS GUI_MAX_SCROLLABLE_ROWS   // the rows a page's scrollable list shows
 void PAGE_SaveCurrentPos(void);
@@ -49,7 +52,7 @@ void PAGE_RemoveHeader(void);                                            // noth
 void PAGE_RemoveAllObjects(void);
 unsigned PAGE_QuickPage(uint32_t buttons, unsigned flags, void *data);
 void PAGE_ChangeQuick(int dir);
-int PAGE_IsValidQuickPage(int page);
+int PAGE_IsValidQuickPage(int page);   // ids 2-15: pages that need no argument
 const char *PAGE_GetName(int id);
 int PAGE_GetNumPages(void);
 int PAGE_GetStartPage(void);
@@ -88,6 +91,7 @@ const char *GetBoxSourceReal(char *str, int src);
 #define TGLICO_WIDTH  8
 #define TGLICO_HEIGHT 11
 const char *TGLICO_GetImage(int icon, uint16_t *x_off, uint16_t *y_off);
+int TGLICO_IconCount(int strip);   // icons in strip 0-3 (0 when the file is missing)
 void TGLICO_Init(void);   // forget the strip sizes read so far (tests)
 
 // Build target, version and source revision joined by hyphens.

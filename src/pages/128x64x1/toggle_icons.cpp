@@ -45,3 +45,11 @@ const char *TGLICO_GetImage(int icon, uint16_t *x_off, uint16_t *y_off)
     *y_off = 0;
     return strip_file[strip];
 }
+
+int TGLICO_IconCount(int strip)
+{
+    if (strip < 0 || strip >= TGLICO_STRIPS)
+        return 0;
+    count_icons();
+    return icon_count[strip];
+}

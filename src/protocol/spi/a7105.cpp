@@ -113,6 +113,29 @@ int A7105_WaitCalibration()
     return 0;
 }
 
+// Starts the calibration step cmd and waits for it: 1 when it finished.
+static int calibration_step(uint8_t cmd)
+{
+    A7105_WriteReg(A7105_02_CALC, cmd);
+    A7105_ReadReg(A7105_02_CALC);
+    return A7105_WaitCalibration();
+}
+
+int A7105_Calibrate()
+{
+    if (!calibration_step(0x01) || (A7105_ReadReg(A7105_22_IF_CALIB_I) & A7105_MASK_FBCF))
+        return 0;
+    A7105_WriteReg(A7105_24_VCO_CURCAL, 0x13);
+    A7105_WriteReg(A7105_26_VCO_SBCAL_II, 0x3B);
+    static const uint8_t band_ends[] = {0x00, 0xA0};
+    for (uint8_t ch : band_ends) {
+        A7105_WriteReg(A7105_0F_PLL_I, ch);
+        if (!calibration_step(0x02) || (A7105_ReadReg(A7105_25_VCO_SBCAL_I) & A7105_MASK_VBCF))
+            return 0;
+    }
+    return 1;
+}
+
 int A7105_ResetAndSetup(int (*setup)(), const char *protocol)
 {
     for (int attempt = 0; attempt < A7105_SETUP_ATTEMPTS; attempt++) {

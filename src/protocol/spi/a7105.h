@@ -94,6 +94,13 @@ int A7105_ChipReset();
 // 1 when the register reads 0 within A7105_CALIB_TIMEOUT_MS, else 0.
 // Main loop only (a protocol's start): it waits on the clock.
 int A7105_WaitCalibration();
+// The calibration after a register set-up: the IF filter, then the VCO
+// (current 0x13, single band 0x3B) at both ends of the band, PLL channels
+// 0x00 and 0xA0. Each step is started through A7105_02_CALC, read back once
+// and waited for. 1 when every step finished without its failure flag
+// (A7105_MASK_FBCF, A7105_MASK_VBCF), else 0 at the first that did not.
+// Main loop only, as A7105_WaitCalibration.
+int A7105_Calibrate();
 // A protocol start's reset and set-up: A7105_Reset, the watchdog and setup()
 // until setup() succeeds, at most A7105_SETUP_ATTEMPTS times. 0 when every
 // attempt failed; a diagnostic naming the chip and the protocol then says that

@@ -130,6 +130,21 @@ void CYRF_ReadDataPacketLen(uint8_t *dpbuffer, uint8_t length)
     read_register_multi(CYRF_21_RX_BUFFER, dpbuffer, length);
 }
 
+int CYRF_ReadReceivedPacket(uint8_t *buf, uint8_t max)
+{
+    uint8_t r = CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
+    if ((r & 0x03) == 0x02)
+        r |= CYRF_ReadRegister(CYRF_07_RX_IRQ_STATUS);
+    if ((r & 0x07) != 0x02)      // not complete, or with an error
+        return -1;
+    CYRF_WriteRegister(CYRF_07_RX_IRQ_STATUS, 0x80);
+    uint8_t len = CYRF_ReadRegister(CYRF_09_RX_COUNT);
+    if (len > max)               // never copy more than the buffer holds
+        return -1;
+    CYRF_ReadDataPacketLen(buf, len);
+    return len;
+}
+
 void CYRF_WriteDataPacketLen(const uint8_t *dpbuffer, uint8_t len)
 {
     CYRF_WriteRegister(CYRF_01_TX_LENGTH, len);

@@ -74,6 +74,12 @@ void CYRF_ConfigDataCode(const uint8_t *datacodes, uint8_t len);
 void CYRF_WritePreamble(uint32_t preamble);
 void CYRF_StartReceive();
 void CYRF_ReadDataPacketLen(uint8_t *dpbuffer, uint8_t length);
+// The packet the receiver took in, if it completed cleanly: the receive IRQ
+// status (read a second time and the two combined when the first shows the
+// completion without the error bit), the status cleared (0x80), then the byte
+// count and, when it is at most max, that many bytes into buf. The count read; -1 when no packet completed
+// without error or it was longer than max (nothing is read then).
+int CYRF_ReadReceivedPacket(uint8_t *buf, uint8_t max);
 void CYRF_WriteDataPacketLen(const uint8_t *dpbuffer, uint8_t len);
 void CYRF_WriteDataPacket(const uint8_t *dpbuffer);
 uint8_t CYRF_ReadRSSI(uint8_t dodummyread);

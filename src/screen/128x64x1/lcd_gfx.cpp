@@ -1,6 +1,7 @@
 // Shapes, BMP images, run-length images and the USB logo, all streamed into
 // the LCD through drawing windows of the pixel writer.
 #include "screen/128x64x1/lcd.h"
+#include "misc.h"
 #include "target/common/filesystems/tfp_printf.h"
 #include <stdio.h>
 
@@ -334,7 +335,7 @@ static int bmp_layout(const uint8_t *hdr)
 
 static FILE *open_unbuffered(const char *file)
 {
-    FILE *fh = fopen(file, "rb");
+    FILE *fh = fopen_regular(file, "rb");
     if (fh)
         setvbuf(fh, nullptr, _IONBF, 0);
     return fh;

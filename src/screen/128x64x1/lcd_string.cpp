@@ -82,7 +82,7 @@ static int open_font(unsigned n)
         return 0;
     char path[sizeof("media/.fon") + FONT_NAME_LEN];
     tfp_snprintf(path, sizeof(path), "media/%s.fon", FontNames[n - 1]);
-    FILE *fh = fopen(path, "rb");
+    FILE *fh = fopen_regular(path, "rb");
     if (!fh) {
         tfp_printf("Couldn't open font file: %s\n", path);
         return 0;

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <map>
 
+#include "config/model_record.h"
 #include "protocol/spi/bus.h"
 #include "target/common/emu/clock.h"
 #include "target/common/headless/headless.h"
@@ -104,6 +105,17 @@ void fit_cyrf6936_only()
     fit_module(CYRF6936);
 }
 
+void fit_model(int module, Protocols protocol, uint8_t num_channels)
+{
+    reset();
+    memset(&Transmitter, 0, sizeof(Transmitter));
+    fit_module(module);
+    clear_model(1);
+    Model.protocol = protocol;
+    Model.num_channels = num_channels;
+    Model.tx_power = TXPOWER_10mW;
+}
+
 void fit_module(int m)
 {
     static const mcu_pin pins[TX_MODULE_LAST] = {
@@ -175,6 +187,15 @@ std::vector<unsigned> call(int n)
     for (int i = 0; i < n; i++)
         delays.push_back(call_once());
     return delays;
+}
+
+std::vector<Bytes> run(int n, std::vector<unsigned> *delays)
+{
+    take();
+    std::vector<unsigned> d = call(n);
+    if (delays)
+        *delays = d;
+    return bytes_of(take());
 }
 
 void advance_ms(uint32_t ms) { HEADLESS_SetTime(CLOCK_getms() + ms); }

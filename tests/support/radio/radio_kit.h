@@ -16,9 +16,11 @@
 // No GoogleTest in here: bench/ and fuzz/ link the kit too.
 #include <stdint.h>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+#include "config/model_record.h"
 #include "config/tx_record.h"
 #include "target/common/emu/spi.h"
 
@@ -42,6 +44,9 @@ struct Xfer {
 void reset();
 // A cleared transmitter record with only the CYRF6936 fitted.
 void fit_cyrf6936_only();
+// A protocol suite's start: reset(), a cleared transmitter record with only
+// module fitted, model 1 cleared for protocol with num_channels at 10 mW.
+void fit_model(int module, Protocols protocol, uint8_t num_channels);
 // Marks module m as fitted, on the test pin the shipped hardware file uses
 // (the switch, MULTIMOD, on the switch port). Other modules are left as they are.
 void fit_module(int m);
@@ -74,6 +79,12 @@ void switch_result(int ok);
 const std::vector<std::pair<unsigned, unsigned>> &switch_calls();
 
 // -------------------------------------------------------- traffic helpers
+// first, then rest (a command byte before its data, say).
+Bytes with(uint8_t first, const Bytes &rest);
+// The parts one after another.
+Bytes cat(std::initializer_list<Bytes> parts);
+// more added at the end of to.
+void append(std::vector<Bytes> &to, const std::vector<Bytes> &more);
 // The payloads of the bursts whose first byte is command and that carry len
 // bytes after it (a packet write, say), in order.
 std::vector<Bytes> bursts(const std::vector<Bytes> &traffic, uint8_t command, size_t len);
@@ -103,6 +114,9 @@ int timer_starts();
 // Calls the stored callback once / n times; the delays it returned.
 uint16_t call_once();
 std::vector<unsigned> call(int n);
+// Calls it n times; the bytes sent during those calls (what was recorded
+// before is dropped). *delays, when given, holds the delays they returned.
+std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr);
 // Moves the virtual clock on by ms without ticks.
 void advance_ms(uint32_t ms);
 

@@ -3,9 +3,30 @@
 #include "radio_kit.h"
 
 #include <stdlib.h>
+#include <algorithm>
 #include <sstream>
 
 namespace radio {
+
+Bytes with(uint8_t first, const Bytes &rest)
+{
+    Bytes b(rest.size() + 1, first);
+    std::copy(rest.begin(), rest.end(), b.begin() + 1);
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes b;
+    for (const auto &p : parts)
+        b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+
+void append(std::vector<Bytes> &to, const std::vector<Bytes> &more)
+{
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 std::vector<Bytes> bursts(const std::vector<Bytes> &traffic, uint8_t command, size_t len)
 {

@@ -66,8 +66,13 @@ static const struct ControlKey *find_control(int key)
     return nullptr;
 }
 
+// A letter is a trim button only with Shift held: Caps Lock types upper case
+// too, and must leave the letters to the sticks and switches.
 static int lookup_button(int candidate, int shift)
 {
+    int letter = (candidate >= 'a' && candidate <= 'z') || (candidate >= 'A' && candidate <= 'Z');
+    if (letter && !shift)
+        return -1;
     if (shift && candidate > 96)
         candidate -= 32;
     for (int i = 0; keymap[i]; i++)

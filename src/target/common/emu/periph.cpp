@@ -13,10 +13,21 @@ void USB_Enable(unsigned type, unsigned use_interrupt)
 void USB_Disable(void) {}
 void HID_Enable(void) {}
 void HID_Disable(void) {}
+// The report leaves as one line "HID:" and its bytes in hex, so a headless
+// run shows what a computer would read from the joystick. Called from the
+// tick: the line is formatted on the stack and written whole.
 void HID_Write(int8_t *pkt, uint8_t size)
 {
-    (void)pkt;
-    (void)size;
+    char line[TFP_LINE_MAX];
+    int len = 0;
+    tfp_snprintf(line, sizeof(line), "HID:");
+    while (line[len])
+        len++;
+    for (int i = 0; pkt && i < size && len < (int)sizeof(line) - 4; i++) {
+        tfp_snprintf(line + len, (int)sizeof(line) - len, " %02x", (uint8_t)pkt[i]);
+        len += 3;
+    }
+    tfp_printf("%s\n", line);
 }
 
 void UART_Initialize(void) {}

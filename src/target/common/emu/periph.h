@@ -7,8 +7,11 @@ void USB_Enable(unsigned type, unsigned use_interrupt);
 void USB_Disable(void);
 void HID_Enable(void);
 void HID_Disable(void);
+// Prints the report as one line, "HID:" and " %02x" per byte (tick-safe).
 void HID_Write(int8_t *pkt, uint8_t size);
-extern volatile uint8_t PrevXferComplete;   // always 1: the last report is gone
+// 1 when the USB layer has taken the last report; the desktop's is always
+// taken at once, so only a test clears it.
+extern volatile uint8_t PrevXferComplete;
 
 void UART_Initialize(void);
 void UART_SetDataRate(uint32_t rate);

@@ -18,10 +18,17 @@ void HEADLESS_Advance(uint32_t ms);
 extern void (*HEADLESS_StepHook)(void);
 
 // Reads and checks the whole script (path "-": standard input). An unknown
-// line is printed with its number; the result is then 0, else 1.
+// line is printed with its number and the word at fault, a file that cannot
+// be read with its name; the result is then 0, else 1. Lines after the first
+// `power` never run: one line says so.
 int HEADLESS_LoadScript(const char *path);
+// 1 when the loaded script sets telemetry values ("telemetry NAME VALUE"):
+// it then stands in for the receiver, and the program leaves the desktop's
+// made-up receiver frames off.
+int HEADLESS_ScriptDrivesTelemetry(void);
 // The script's lines that come due now; at its end the program exits with
-// status 0 without saving.
+// status 0 without saving. A screen or trace file that cannot be written ends
+// the run at once with status 3 and a line naming it.
 void HEADLESS_RunDue(void);
 // What the virtual clock runs after each millisecond's tick (and before the
 // first wait): HEADLESS_LoadScript sets HEADLESS_RunDue. Null: nothing.

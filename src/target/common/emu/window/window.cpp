@@ -1,5 +1,6 @@
 // The handset window (FLTK): the magnified LCD, the read-outs of the inputs
-// and channels, the keyboard, the screenshot key and the close dialog; the
+// and channels, the keyboard, the screenshot key, the close dialog, and the
+// stop signals and a lost display, which end it as a power-off does; the
 // buzzer and gamepads through SDL2. The handset state itself lives in
 // gui_state; these classes only forward events and draw.
 #include "target/common/emu/window/window.h"
@@ -13,6 +14,7 @@
 #include <errno.h>
 #include <math.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +33,7 @@
 #include "target/common/emu/window/gamepad.h"
 #include "target/common/emu/window/screenshot.h"
 #include "target/common/emu/window/tone.h"
+#include "target/common/filesystems/tfp_printf.h"
 #include "target/emu_rara7z/lcd_target.h"
 
 #define WINDOW_W 576
@@ -43,6 +46,7 @@
 #define READOUT_WIDEST "-888.88%"   // digits are all as wide in the read-out font
 #define READOUT_PAD 8               // the text's inset in its box, with room to spare
 #define LABEL_GAP 6
+#define WINDOW_TITLE "Ostrevane - RARA-7z"
 
 class mywin : public Fl_Window {
 public:
@@ -148,18 +152,102 @@ static void update_channels(void *param)
 
 // Settings are saved only once they were loaded (never in USB mode), and
 // the tick is stopped first so nothing changes them while they are written.
+static void save_settings(void)
+{
+    CLOCK_Stop();
+    if (MAIN_settings_loaded) {
+        CONFIG_SaveModelIfNeeded();
+        CONFIG_SaveTxIfNeeded();
+    }
+}
+
+static uint8_t dialog_open;
+
 static void close_window(Fl_Widget *widget, void *param)
 {
     (void)widget;
     (void)param;
     char save_label[32];
     snprintf(save_label, sizeof(save_label), "%s && %s\n", "Save", "Exit");
+    dialog_open = 1;
     int choice = fl_choice(" ", save_label, "Exit", nullptr);
-    CLOCK_Stop();
-    if (choice == 0 && MAIN_settings_loaded) {
-        CONFIG_SaveModelIfNeeded();
-        CONFIG_SaveTxIfNeeded();
+    if (choice == 0)
+        save_settings();
+    exit(0);
+}
+
+// ------------------------------------------------------------ stop requests
+// SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, a closed terminal) work the
+// power switch: the handler only notes the signal, and the main loop's next
+// poll turns it into the power-off request, whose path saves what changed
+// and ends the program.
+static volatile sig_atomic_t stop_signal;
+
+static void stop_handler(int sig)
+{
+    stop_signal = sig;
+}
+
+static const struct {
+    int sig;
+    const char *name;
+} stop_signals[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
+static void install_stop_handlers(void)
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = stop_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (const auto &s : stop_signals)
+        sigaction(s.sig, &sa, nullptr);
+}
+
+// Main loop only.
+static void take_stop_request(void)
+{
+    int sig = stop_signal;
+    if (!sig || gui.powerdown)
+        return;
+    for (const auto &s : stop_signals)
+        if (s.sig == sig)
+            tfp_printf("%s: switching off as the power switch does\n", s.name);
+    gui.powerdown = 1;
+}
+
+// The close dialog runs its own event loop, so the main loop cannot see a
+// stop request then: it is taken as "Save && Exit".
+static void stop_in_dialog(void *param)
+{
+    (void)param;
+    if (!stop_signal || !dialog_open)
+        return;
+    save_settings();
+    exit(0);
+}
+
+// The display connection was lost (the X server ended, the session closed):
+// FLTK's fatal error, after which no window call may be made. What changed is
+// saved, as the close dialog's "Save && Exit" does, and the program ends as
+// after a power-off. Before start-up loaded anything (the display could not
+// be opened) there is nothing to save, and the status tells the failure.
+static void display_lost(const char *format, ...)
+{
+    static uint8_t once;
+    va_list ap;
+    va_start(ap, format);
+    char text[256];
+    vsnprintf(text, sizeof(text), format, ap);
+    va_end(ap);
+    if (once++)
+        _exit(1);   // failed again while saving: nothing more can be done
+    if (!MAIN_settings_loaded) {
+        tfp_printf("Window: %s\n", text);
+        exit(1);
     }
+    tfp_printf("Window: %s: saving what changed and switching off\n", text);
+    save_settings();
     exit(0);
 }
 
@@ -239,10 +327,12 @@ static void window_lcd_init(void)
     int width = create_readouts();
     if (width > WINDOW_W)
         main_window->size(width, main_window->h());
+    main_window->label(WINDOW_TITLE);
     main_window->end();
     main_window->show();
     main_window->callback(close_window);
     Fl::add_check(update_channels);
+    Fl::add_check(stop_in_dialog);
     Fl::check();
     GAMEPAD_Init();
 }
@@ -304,6 +394,7 @@ static void window_sleep(void)
 {
     Fl::wait(0.1);
     service_devices();
+    take_stop_request();
 }
 
 // A busy wait: show what was drawn (the USB logo), wait for events or the tick.
@@ -312,12 +403,14 @@ static void window_wait_tick(void)
     LCD_ForceUpdate();
     Fl::wait(0.002);
     service_devices();
+    take_stop_request();
 }
 
 static void window_poll(void)
 {
     static uint32_t last_ms;
     uint32_t now = window_getms();
+    take_stop_request();
     if (now == last_ms)   // drawing calls this often: once per millisecond is plenty
         return;
     last_ms = now;
@@ -344,6 +437,8 @@ static const struct EmuBuzzer window_buzzer = {
 
 void WINDOW_Install(void)
 {
+    Fl::fatal = display_lost;
+    install_stop_handlers();
     EMU_SetPlatform(&window_platform);
     SOUND_SetOutput(&window_buzzer);
     SCREENSHOT_Init();

@@ -1,0 +1,19 @@
+#pragma once
+// The SPI trace of a headless handset run whose script began with
+// "trace-spi trace.txt" (header only: the bench kit globs this folder's
+// sources and has no headless runs).
+#include <string>
+#include <vector>
+#include "headless_run.h"
+#include "radio/radio_kit.h"
+
+namespace radio {
+
+// The lines of chip (its name as the trace spells it) in the run's trace.txt;
+// *stray counts the other modules' lines after the chip's first (see chip_trace).
+inline std::vector<TraceLine> run_trace(const HeadlessRun &r, const std::string &chip, int *stray)
+{
+    return chip_trace(read_trace(ReadFile(r.dir + "/trace.txt")), chip, stray);
+}
+
+}  // namespace radio

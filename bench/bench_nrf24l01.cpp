@@ -65,11 +65,12 @@ const Case cases[] = {
     {"SLT packet", PROTOCOL_SLT, 0, PLAIN_BUS, 22000 / 3, 60, "slt_callback*"},
     {"YD717 packet (YD717, the reading printed)", PROTOCOL_YD717, 0, PLAIN_BUS, 1000, 10, "yd717_callback*"},
     {"YD717 packet (Sky Wlkr, 9 bytes)", PROTOCOL_YD717, 1, PLAIN_BUS, 1000, 10, "yd717_callback*"},
-    // the desktop bus never answers ASSAN's bind: the count is per listening call
-    {"ASSAN bind listening call (desktop bus)", PROTOCOL_ASSAN, 0, PLAIN_BUS, 1000, 60, "assan_callback*"},
-    {"BlueFly packet (six 100 us calls)", PROTOCOL_BLUEFLY, 0, PLAIN_BUS, 600, 10, "bluefly_cb*"},
-    // the 1000 bind packets first, the chip reporting each packet sent
-    {"ESky packet", PROTOCOL_ESKY, 0, ACKNOWLEDGING, 3333, 3500, "esky_callback*"},
+    // a start without bind flies at once: two packets per 12 ms hop cycle
+    {"ASSAN packet", PROTOCOL_ASSAN, 0, PLAIN_BUS, 6000, 60, "assan_callback*"},
+    // six 100 us calls per packet; the 1 ms tick makes at most eight calls
+    {"BlueFly packet (six 100 us calls)", PROTOCOL_BLUEFLY, 0, PLAIN_BUS, 750, 10, "bluefly_cb*"},
+    // flying at once, the chip reporting each packet sent
+    {"ESky packet", PROTOCOL_ESKY, 0, ACKNOWLEDGING, 3333, 60, "esky_callback*"},
     {"ESky150 packet", PROTOCOL_ESKY150, 0, PLAIN_BUS, 4800, 100, "esky2_tx_callback*"},
     {"FQ777 packet", PROTOCOL_FQ777, 0, PLAIN_BUS, 2000, 100, "fq777_callback*"},
     {"FY326 packet", PROTOCOL_FY326, 0, PLAIN_BUS, 1500, 100, "fy326_callback*"},

@@ -12,6 +12,8 @@
 #include "config/tx_record.h"
 #include "mixer.h"
 #include "radio/radio_kit.h"
+#include "protocol/protocol.h"
+#include "target/common/emu/spi.h"
 #include "telemetry.h"
 #include "target/common/emu/clock.h"
 #include "target/common/headless/headless.h"
@@ -50,4 +52,19 @@ inline void BENCH_RadioStart()
     TELEMETRY_Init();
     CLOCK_Init();
     HEADLESS_Advance(100);               // the first tick
+}
+
+// Model 1's protocol loaded and started, then bind_ms to let its bind finish.
+inline void BENCH_RadioFly(unsigned bind_ms)
+{
+    PROTOCOL_Load(1);
+    PROTOCOL_Init(1);
+    HEADLESS_Advance(bind_ms);
+}
+
+// The protocol stopped and any scripted chip answers dropped.
+inline void BENCH_RadioStop()
+{
+    PROTOCOL_DeInit();
+    SPI_Responder = nullptr;
 }

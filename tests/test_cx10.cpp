@@ -10,6 +10,7 @@
 #include <utility>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "protocol/protocol.h"
 #include "protocol/spi/nrf24l01.h"
@@ -54,49 +55,13 @@ xn297::Frame frame()
     return f;
 }
 
-class Cx10 : public ::testing::Test {
+class Cx10 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_CX10;
-        Model.num_channels = 12;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        CX10_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Cx10() : NrfProtocolTest(PROTOCOL_CX10, CX10_Cmds, 12) {}
     void start(Format f, uint32_t fixed_id = 0)
     {
         ASSERT_TRUE(radio::set_option("Format", format_names[f]));
-        Model.fixed_id = fixed_id;
-        radio::take();
-        CX10_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // Phase 0, four bind packets, the end of the bind.
     std::vector<Bytes> run_bind() { return run(6); }

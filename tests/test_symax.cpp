@@ -6,6 +6,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -53,49 +54,17 @@ Bytes std_bind(const Bytes &a)
 const Bytes x5c_bind = {0, 0, 0, 0, 0, 0, 0, 0xAE, 0xA9, 0, 0, 0, 0, 0, 0xC0, 0x17};
 const Bytes first_packet = {0xF9, 0x96, 0x82, 0x1B, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF, 0, 0, 0, 0};
 
-class Symax : public ::testing::Test {
+class Symax : public NrfProtocolTest {
 protected:
+    Symax() : NrfProtocolTest(PROTOCOL_SymaX, SYMAX_Cmds, 9) {}
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_SymaX;
-        Model.num_channels = 9;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
+        NrfProtocolTest::SetUp();
         ASSERT_TRUE(radio::set_option("SymaX5C", "Off"));
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        SYMAX_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
     }
     void start(uint32_t fixed_id)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        SYMAX_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // Bind start, five bind packets and the switch to flight.
     std::vector<Bytes> run_bind() { return run(7); }

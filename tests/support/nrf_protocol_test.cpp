@@ -47,6 +47,15 @@ void NrfProtocolTest::start(uint32_t fixed_id, ProtoCmds c)
     ASSERT_TRUE(radio::timer_armed());
 }
 
+void NrfProtocolTest::begin(uint32_t fixed_id, ProtoCmds c, unsigned first_delay)
+{
+    Model.fixed_id = fixed_id;
+    radio::take();
+    cmds_(c);
+    ASSERT_TRUE(radio::timer_armed());
+    ASSERT_EQ(radio::first_delay(), first_delay);
+}
+
 std::vector<radio::Bytes> NrfProtocolTest::run(int n, std::vector<unsigned> *delays)
 {
     radio::take();

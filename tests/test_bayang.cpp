@@ -483,6 +483,7 @@ TEST_F(Bayang, StopAndResetStopTheTimerAndResetTheChip)
 
 #include <sstream>
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -553,7 +554,7 @@ TEST(BayangHandset, ShippedModel4TransmitsItsChannelsEvery900Us)
 
     int stray = 0;   // another chip talking after the module check
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     // The bind packets: the first one after program start goes without CRC.

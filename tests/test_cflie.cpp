@@ -8,6 +8,7 @@
 #include <string.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
@@ -569,7 +570,7 @@ TEST(CFlieHandset, ModelSendsOneCommanderPacketThenWaitsForTheDesktopChip)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -457,6 +457,7 @@ TEST_F(Cx10, StopAndResetStopTheTimerAndResetTheChip)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -476,16 +477,12 @@ const char *const cx10_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 Bytes green_packet(const std::string &line)
 {
     auto pulse = [&](int n, bool reversed) {
-        int32_t v = channel(line, n);
+        int32_t v = channel_of(line, n);
         v = v > 10000 ? 10000 : v < -10000 ? -10000 : v;
         uint16_t p = (uint16_t)(v * 500 / 10000 + 1500);
         return reversed ? (uint16_t)(3000 - p) : p;
@@ -495,7 +492,7 @@ Bytes green_packet(const std::string &line)
         p.push_back(v & 0xFF);
         p.push_back(v >> 8);
     }
-    int32_t rate = channel(line, 5);
+    int32_t rate = channel_of(line, 5);
     p.push_back(rate <= 0 ? 0 : rate < 5000 ? 1 : 2);
     p.push_back(0);
     return p;
@@ -503,8 +500,7 @@ Bytes green_packet(const std::string &line)
 
 TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", cx10_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", cx10_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -522,7 +518,7 @@ TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
 
     int stray = 0;   // another chip talking after the module check
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> binds, flight;
     std::vector<unsigned> times;

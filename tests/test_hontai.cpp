@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
@@ -467,7 +468,7 @@ TEST(HonTaiHandset, ModelBindsThenSendsItsSticksEvery150Us)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = on_air(HONTAI, bind_addr, bind_packet_of(t));
     std::vector<Bytes> binds, flight;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
@@ -585,7 +586,7 @@ TEST(InavHandset, ModelBindsThenSendsItsSticksEvery4Ms)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<unsigned> times;
     std::vector<Bytes> packets;

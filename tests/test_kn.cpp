@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "headless_model.h"
@@ -373,7 +374,7 @@ TEST(KnHandset, WlToysModelSendsItsSticksFiveTimesPerHop)
     ASSERT_NE(before[0], after[0]);
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> flight;
     std::vector<unsigned> times;

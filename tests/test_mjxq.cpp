@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
@@ -484,7 +485,7 @@ TEST(MjxqHandset, ModelBindsThenSendsItsSticksEvery150Us)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     xn297::Frame f;
     f.address = addr_77;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
@@ -378,7 +379,7 @@ TEST(Mt99xxHandset, Mt9916ModelBindsThenHopsWithItsSticks)
     std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(MT9916, bind_addr), bind_packet(MT9916));
     std::vector<Bytes> binds, flight;

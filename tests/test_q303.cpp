@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
 #include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
@@ -432,7 +433,7 @@ TEST(Q303Handset, Q303ModelBindsThenSendsItsSticksEvery1500Us)
     ASSERT_NE(first, last);
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(Q303, bind_addr), bind_packet(Q303));
     std::vector<Bytes> binds, flight;

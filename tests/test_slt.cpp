@@ -336,6 +336,7 @@ TEST_F(Slt, StopAndResetStopTheTimerAndResetTheChip)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -353,18 +354,14 @@ const char *const slt_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 // The four sticks of a frame, by hand: v * 1023 / 20000 + 512, clamped.
 Bytes sticks(const std::string &line)
 {
     Bytes f(5, 0);
     for (int i = 0; i < 4; i++) {
-        int32_t v = channel(line, i + 1);
+        int32_t v = channel_of(line, i + 1);
         v = v > 10000 ? 10000 : v < -10000 ? -10000 : v;
         int32_t s = v * 1023 / 20000 + 512;
         f[i] = s & 0xFF;
@@ -375,8 +372,7 @@ Bytes sticks(const std::string &line)
 
 TEST(SltHandset, ModelAnnouncesItsIdThenSendsEachFrameThreeTimesEvery22Ms)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", slt_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", slt_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -396,7 +392,7 @@ TEST(SltHandset, ModelAnnouncesItsIdThenSendsEachFrameThreeTimesEvery22Ms)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

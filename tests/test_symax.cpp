@@ -287,6 +287,7 @@ TEST_F(Symax, StopAndResetStopTheTimerAndResetTheChip)
 
 #include <sstream>
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -306,11 +307,7 @@ const char *const symax_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 uint8_t magnitude(int32_t v)
 {
@@ -321,15 +318,14 @@ uint8_t magnitude(int32_t v)
 
 Bytes sticks(const std::string &line)
 {
-    uint8_t t = magnitude(channel(line, 3));
+    uint8_t t = magnitude(channel_of(line, 3));
     uint8_t thr = (t & 0x80) ? (uint8_t)~t : (uint8_t)(t + 128);
-    return {thr, magnitude(channel(line, 2)), magnitude(channel(line, 4)), magnitude(channel(line, 1))};
+    return {thr, magnitude(channel_of(line, 2)), magnitude(channel_of(line, 4)), magnitude(channel_of(line, 1))};
 }
 
 TEST(SymaxHandset, ModelBindsThenSendsItsSticksEvery4Ms)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", symax_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", symax_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -346,7 +342,7 @@ TEST(SymaxHandset, ModelBindsThenSendsItsSticksEvery4Ms)
 
     int stray = 0;   // another chip talking after the module check
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace) {

@@ -377,6 +377,7 @@ TEST_F(V202, OptionValuesOutOfRangeActAsTheFirstValue)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -395,8 +396,7 @@ const char *const v202_model =
 
 TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", v202_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", v202_model}});
     // The stick moves after the first main-loop pass centred the sticks, before
     // the protocol's first packet (50 ms after it starts at the first 100 ms tick).
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
@@ -412,7 +412,7 @@ TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
 
     int stray = 0;   // another chip talking after the module check
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     std::vector<unsigned> times;

@@ -335,6 +335,7 @@ TEST_F(Yd717, OptionValuesOutOfRangeAreClampedToTheirEnds)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -356,8 +357,7 @@ const char *const yd717_model =
 
 int32_t channel(const std::string &line, int n)
 {
-    std::string key = "CH" + std::to_string(n) + "=";
-    int32_t v = atoi(line.c_str() + line.find(key) + key.size());
+    int32_t v = radio::channel_of(line, n);
     return v > 10000 ? 10000 : v < -10000 ? -10000 : v;
 }
 
@@ -374,8 +374,7 @@ Bytes sticks(const std::string &line)
 
 TEST(Yd717Handset, ModelIsAcknowledgedOnTheDesktopChipAndSendsItsSticksEveryMs)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", yd717_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", yd717_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -392,7 +391,7 @@ TEST(Yd717Handset, ModelIsAcknowledgedOnTheDesktopChipAndSendsItsSticksEveryMs)
 
     int stray = 0;
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+        radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

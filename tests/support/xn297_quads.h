@@ -13,6 +13,7 @@
 #include "radio/nrf24l01_traffic.h"
 #include "radio/xn297_reference.h"
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 #include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -75,12 +76,7 @@ inline const char *mixers()
            "[mixer]\nsrc=RUD\ndest=Ch4\n";
 }
 
-inline int32_t channel_of(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    size_t at = line.find(key);
-    return at == std::string::npos ? 0 : atoi(line.c_str() + at + key.size());
-}
+using radio::channel_of;
 
 struct Sent {
     unsigned ms;
@@ -99,15 +95,12 @@ struct HandsetRun {
 // script with the chip traced to trace.txt, and splits the chip's trace.
 inline HandsetRun run_model(const std::string &model, const std::string &script)
 {
-    HeadlessOptions opt;
-    opt.prepare = [model](const std::string &dir) {
-        WriteFile(dir + "/filesystem/rara7z/models/model1.ini", model);
-    };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", model}});
     HandsetRun h;
     h.run = RunHeadless("trace-spi trace.txt\n" + script, opt);
     h.channels = LinesStartingWith(h.run.out, "CH1=");
     std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(h.run.dir + "/trace.txt")), "NRF24l01", &h.stray);
+        radio::run_trace(h.run, "NRF24l01", &h.stray);
     uint8_t channel = 0;
     for (const auto &t : trace) {
         if (t.bytes.size() == 2 && t.bytes[0] == 0x25)

@@ -126,38 +126,23 @@ void start(const Case &c)
 
 void BM_Nrf24l01Packet(benchmark::State &state)
 {
-    const Case &c = cases[state.range(0)];
-    state.SetLabel(c.label);
-    int saved = BENCH_QuietStdout();
-    start(c);
-    for (auto _ : state)
-        HEADLESS_Advance(20);
-    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
-    BENCH_RadioStop();
-    BENCH_LoudStdout(saved);
+    BENCH_RadioClockedCase(state, cases[state.range(0)], start);
 }
 BENCHMARK(BM_Nrf24l01Packet)->ArgName("case")->DenseRange(0, num_cases - 1);
 
 int run_packets(int k, long packets)
 {
-    const Case &c = cases[k];
-    start(c);
-    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
-    BENCH_RadioStop();
-    return 0;
+    return BENCH_RadioClockedRun(cases[k], packets, start);
 }
 
+// A scripted chip answers through the emulated bus's hooked exchange, which
+// runs inside the callback: it is toggled out again (collection flips on
+// entering and leaving a matching function), so the figure is the protocol's
+// and the driver's work, as on the plain bus.
 int count(int k, long packets)
 {
-    long long total;
-    // A scripted chip answers through the emulated bus's hooked exchange,
-    // which runs inside the callback: it is toggled out again (collection flips
-    // on entering and leaving a matching function), so the figure is the
-    // protocol's and the driver's work, as on the plain bus.
-    if (!BENCH_CallgrindCase("bench_nrf24l01", k, packets, {cases[k].callback, "*hooked_xfer*"}, &total))
-        return 1;
-    printf("%s: %lld instructions\n", cases[k].label, total / packets);
-    return 0;
+    return BENCH_CallgrindCaseCount("bench_nrf24l01", cases[k].label, k, packets,
+                                    {cases[k].callback, "*hooked_xfer*"});
 }
 
 }  // namespace

@@ -58,34 +58,18 @@ void start(const Case &c)
 
 void BM_QuadHeliPacket(benchmark::State &state)
 {
-    const Case &c = cases[state.range(0)];
-    state.SetLabel(c.label);
-    int saved = BENCH_QuietStdout();
-    start(c);
-    for (auto _ : state)
-        HEADLESS_Advance(20);
-    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
-    BENCH_RadioStop();
-    BENCH_LoudStdout(saved);
+    BENCH_RadioClockedCase(state, cases[state.range(0)], start);
 }
 BENCHMARK(BM_QuadHeliPacket)->ArgName("case")->DenseRange(0, num_cases - 1);
 
 int run_packets(int k, long packets)
 {
-    const Case &c = cases[k];
-    start(c);
-    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
-    BENCH_RadioStop();
-    return 0;
+    return BENCH_RadioClockedRun(cases[k], packets, start);
 }
 
 int count(int k, long packets)
 {
-    long long total;
-    if (!BENCH_CallgrindCase("bench_nrf24l01_quads_helis", k, packets, {cases[k].callback}, &total))
-        return 1;
-    printf("%s: %lld instructions\n", cases[k].label, total / packets);
-    return 0;
+    return BENCH_CallgrindCaseCount("bench_nrf24l01_quads_helis", cases[k].label, k, packets, {cases[k].callback});
 }
 
 }  // namespace

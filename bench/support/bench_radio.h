@@ -6,11 +6,14 @@
 //   BENCH_RadioFailsafes();                        // where failsafes matter
 //   BENCH_RadioStart();
 //   FLYSKY_Cmds(PROTOCMD_INIT);
+#include <benchmark/benchmark.h>
+
 #include <string.h>
 
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "bench_program.h"
 #include "radio/radio_kit.h"
 #include "protocol/protocol.h"
 #include "target/common/emu/spi.h"
@@ -67,4 +70,30 @@ inline void BENCH_RadioStop()
 {
     PROTOCOL_DeInit();
     SPI_Responder = nullptr;
+}
+
+// A case flown on the handset's clock: start(c) leaves it flying; c has a
+// label and packet_us, the time per packet. The Google Benchmark body, 20 ms
+// a step, counted in packets, with standard output quiet.
+template <typename Case>
+inline void BENCH_RadioClockedCase(benchmark::State &state, const Case &c, void (*start)(const Case &))
+{
+    state.SetLabel(c.label);
+    int saved = BENCH_QuietStdout();
+    start(c);
+    for (auto _ : state)
+        HEADLESS_Advance(20);
+    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
+    BENCH_RadioStop();
+    BENCH_LoudStdout(saved);
+}
+
+// The same case for packets packet periods and nothing else (the counted run).
+template <typename Case>
+inline int BENCH_RadioClockedRun(const Case &c, long packets, void (*start)(const Case &))
+{
+    start(c);
+    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
+    BENCH_RadioStop();
+    return 0;
 }

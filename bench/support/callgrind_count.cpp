@@ -152,3 +152,13 @@ bool BENCH_CallgrindCase(const char *who, int k, long packets, const std::vector
     }
     return true;
 }
+
+int BENCH_CallgrindCaseCount(const char *who, const char *label, int k, long packets,
+                             const std::vector<std::string> &toggles)
+{
+    long long total;
+    if (!BENCH_CallgrindCase(who, k, packets, toggles, &total))
+        return 1;
+    printf("%s: %lld instructions\n", label, total / (packets > 0 ? packets : 1));
+    return 0;
+}

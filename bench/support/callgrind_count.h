@@ -45,6 +45,11 @@ bool BENCH_Callgrind(const char *who, const BENCH_CallgrindRun &run, long long *
 bool BENCH_CallgrindCase(const char *who, int k, long packets, const std::vector<std::string> &toggles,
                          long long *total);
 
+// The same, printing "<label>: <total / packets> instructions"; 0, or 1 when
+// the run failed.
+int BENCH_CallgrindCaseCount(const char *who, const char *label, int k, long packets,
+                             const std::vector<std::string> &toggles);
+
 // This program's own path (for running itself again); "" when unknown.
 std::string BENCH_SelfPath();
 

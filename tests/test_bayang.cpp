@@ -553,8 +553,7 @@ TEST(BayangHandset, ShippedModel4TransmitsItsChannelsEvery900Us)
     ASSERT_NE(before, after);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     // The bind packets: the first one after program start goes without CRC.

@@ -569,8 +569,7 @@ TEST(CFlieHandset, ModelSendsOneCommanderPacketThenWaitsForTheDesktopChip)
     EXPECT_NE(r.out.find("cflie init\n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -517,8 +517,7 @@ TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
     ASSERT_NE(before, after);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> binds, flight;
     std::vector<unsigned> times;

@@ -360,8 +360,7 @@ TEST(H377Handset, ModelHopsAndSendsItsChannels)
     EXPECT_NE(r.out.find("=>H377 : select_ch_id = 4 \n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Identity &id = identities[4];
     std::vector<unsigned> times;

@@ -565,8 +565,7 @@ TEST(HiSkyHandset, ModelHopsAndSendsItsChannelsEveryNineCalls)
     EXPECT_NE(r.out.find("Effective id: DB8422C47A\r\n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

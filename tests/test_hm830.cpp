@@ -319,8 +319,7 @@ TEST(Hm830Handset, PlaneModelFliesOnTheDesktopChipThatAnswersEveryPacket)
     const Bytes first = packet(lines[0]), last = packet(lines[1]);
     ASSERT_NE(first, last);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> flight;
     std::vector<unsigned> times;

@@ -467,8 +467,7 @@ TEST(HonTaiHandset, ModelBindsThenSendsItsSticksEvery150Us)
     ASSERT_NE(first, last);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = on_air(HONTAI, bind_addr, bind_packet_of(t));
     std::vector<Bytes> binds, flight;

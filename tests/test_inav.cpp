@@ -585,8 +585,7 @@ TEST(InavHandset, ModelBindsThenSendsItsSticksEvery4Ms)
     ASSERT_NE(before[2], after[2]);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<unsigned> times;
     std::vector<Bytes> packets;

@@ -373,8 +373,7 @@ TEST(KnHandset, WlToysModelSendsItsSticksFiveTimesPerHop)
     after.resize(11);
     ASSERT_NE(before[0], after[0]);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> flight;
     std::vector<unsigned> times;

@@ -484,8 +484,7 @@ TEST(MjxqHandset, ModelBindsThenSendsItsSticksEvery150Us)
     ASSERT_NE(before[2], after[2]);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     xn297::Frame f;
     f.address = addr_77;

@@ -378,8 +378,7 @@ TEST(Mt99xxHandset, Mt9916ModelBindsThenHopsWithItsSticks)
     ASSERT_EQ(lines.size(), 2u);
     std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(MT9916, bind_addr), bind_packet(MT9916));
     std::vector<Bytes> binds, flight;

@@ -432,8 +432,7 @@ TEST(Q303Handset, Q303ModelBindsThenSendsItsSticksEvery1500Us)
     const Bytes first = packet(lines[0]), last = packet(lines[1]);
     ASSERT_NE(first, last);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(Q303, bind_addr), bind_packet(Q303));
     std::vector<Bytes> binds, flight;

@@ -391,8 +391,7 @@ TEST(SltHandset, ModelAnnouncesItsIdThenSendsEachFrameThreeTimesEvery22Ms)
     EXPECT_EQ(LinesStartingWith(r.out, "Using id:C6CF010F fh: ").size(), 1u) << r.out;
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -411,8 +411,7 @@ TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
     ASSERT_GT(thr, -10000);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     std::vector<unsigned> times;

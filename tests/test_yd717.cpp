@@ -390,8 +390,7 @@ TEST(Yd717Handset, ModelIsAcknowledgedOnTheDesktopChipAndSendsItsSticksEveryMs)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(r, "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -99,8 +99,7 @@ inline HandsetRun run_model(const std::string &model, const std::string &script)
     HandsetRun h;
     h.run = RunHeadless("trace-spi trace.txt\n" + script, opt);
     h.channels = LinesStartingWith(h.run.out, "CH1=");
-    std::vector<radio::TraceLine> trace =
-        radio::run_trace(h.run, "NRF24l01", &h.stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(h.run, "NRF24l01", &h.stray);
     uint8_t channel = 0;
     for (const auto &t : trace) {
         if (t.bytes.size() == 2 && t.bytes[0] == 0x25)

@@ -11,24 +11,13 @@
 //                                         "<what>: N instructions"
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
-#include <string>
 #include <vector>
 
 #include "bench_program.h"
+#include "bench_radio.h"
 #include "radio/xn297_reference.h"
-#include "config/model_record.h"
-#include "config/tx_record.h"
-#include "mixer.h"
-#include "protocol/protocol.h"
-#include "target/common/emu/clock.h"
-#include "target/common/emu/spi.h"
-#include "target/common/headless/headless.h"
 
 namespace {
 
@@ -57,9 +46,7 @@ const Case cases[] = {
 };
 const int num_cases = sizeof(cases) / sizeof(cases[0]);
 
-#define FIXED_ID 123456
-
-// GW008's answer for FIXED_ID (generator state C6CF010F: id bytes 0F 01).
+// GW008's answer for the fixed id 123456 (generator state C6CF010F: id bytes 0F 01).
 std::vector<uint8_t> answer_fifo;
 
 uint8_t gw008_receiver(const SPI_Exchange *x)
@@ -88,97 +75,33 @@ void script_chip(Chip chip)
 
 void start(const Case &c)
 {
-    HEADLESS_Install();
-    HEADLESS_SetTime(0);
-    memset(&Transmitter, 0, sizeof(Transmitter));
-    Transmitter.module_enable[NRF24L01].port = 0xAAAAAAAA;
-    Transmitter.module_enable[NRF24L01].pin = 0x8000;
-    clear_model(1);
-    Model.protocol = c.protocol;
-    Model.num_channels = 11;
-    Model.fixed_id = FIXED_ID;
-    Model.tx_power = TXPOWER_10mW;
+    BENCH_RadioModel(NRF24L01, c.protocol, 11);
     Model.proto_opts[0] = c.option0;
     Model.proto_opts[1] = c.option1;
-    MIXER_Init();
-    for (int ch = 0; ch < NUM_OUT_CHANNELS; ch++)
-        Channels[ch] = ch * 1700 - 9000;
     script_chip(c.chip);
-    CLOCK_Init();
-    HEADLESS_Advance(100);               // the first tick
-    PROTOCOL_Load(1);
-    PROTOCOL_Init(1);
-    HEADLESS_Advance(c.bind_ms);
-}
-
-void stop()
-{
-    PROTOCOL_DeInit();
-    SPI_Responder = nullptr;
-}
-
-// The set-up's diagnostics go nowhere while measuring.
-void quiet_stdout()
-{
-    fflush(stdout);
-    int fd = open("/dev/null", O_WRONLY);
-    if (fd >= 0) {
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
-    }
+    BENCH_RadioStart();
+    BENCH_RadioFly(c.bind_ms);
 }
 
 void BM_QuadPacket(benchmark::State &state)
 {
-    const Case &c = cases[state.range(0)];
-    state.SetLabel(c.label);
-    start(c);
-    for (auto _ : state)
-        HEADLESS_Advance(20);
-    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
-    stop();
+    BENCH_RadioClockedCase(state, cases[state.range(0)], start);
 }
 BENCHMARK(BM_QuadPacket)->ArgName("case")->DenseRange(0, num_cases - 1);
 
 int run_packets(int k, long packets)
 {
-    const Case &c = cases[k];
-    start(c);
-    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
-    stop();
-    return 0;
+    return BENCH_RadioClockedRun(cases[k], packets, start);
 }
 
-int callgrind_count(long packets)
+int count(int k, long packets)
 {
-    for (int k = 0; k < num_cases; k++) {
-        std::vector<std::string> args = {"--case=" + std::to_string(k), "--packets=" + std::to_string(packets)};
-        int rc = BENCH_CallgrindCount(cases[k].label, cases[k].callback, args, packets);
-        if (rc)
-            return rc;
-    }
-    return 0;
+    return BENCH_CallgrindCaseCount("bench_xn297_quads", cases[k].label, k, packets, {cases[k].callback});
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    long packets = 0;
-    int k = -1;
-    for (int i = 1; i < argc; i++) {
-        if (strncmp(argv[i], "--packets=", 10) == 0)
-            packets = atol(argv[i] + 10);
-        else if (strncmp(argv[i], "--case=", 7) == 0)
-            k = atoi(argv[i] + 7);
-        else if (strncmp(argv[i], "--callgrind", 11) == 0) {
-            long n = argv[i][11] == '=' ? atol(argv[i] + 12) : 2000;
-            return callgrind_count(n > 0 ? n : 2000);
-        }
-    }
-    if (packets > 0 && k >= 0 && k < num_cases) {
-        quiet_stdout();
-        return run_packets(k, packets);
-    }
-    return BENCH_RunBenchmarks(argc, argv);
+    return BENCH_CaseMain(argc, argv, num_cases, run_packets, count);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "protocol/protocol.h"
 #include "protocol/spi/nrf24l01.h"
@@ -65,53 +66,21 @@ xn297::Frame frame(const Bytes &address)
 
 const Bytes zero_address(5, 0);
 
-class Bayang : public ::testing::Test {
+class Bayang : public NrfProtocolTest {
 protected:
+    Bayang() : NrfProtocolTest(PROTOCOL_BAYANG, Bayang_Cmds, 11) {}
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_BAYANG;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
+        NrfProtocolTest::SetUp();
         ASSERT_TRUE(radio::set_option("Telemetry", "Off"));
-        MIXER_Init();
         TELEMETRY_Init();
         TELEMETRY_SetType(TELEM_DSM);
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        Bayang_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
     }
     // Starts with the software CRC already on, as after any earlier packet.
     void start(uint32_t fixed_id)
     {
         XN297_Configure(0x0E);
-        Model.fixed_id = fixed_id;
-        radio::take();
-        Bayang_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // Phase 0 and the eleven bind callbacks; the index (0-3) of the first
     // bind packet among them tells where the send counter stood.
@@ -514,6 +483,7 @@ TEST_F(Bayang, StopAndResetStopTheTimerAndResetTheChip)
 
 #include <sstream>
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -583,8 +553,7 @@ TEST(BayangHandset, ShippedModel4TransmitsItsChannelsEvery900Us)
     ASSERT_NE(before, after);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     ASSERT_FALSE(trace.empty());
     // The bind packets: the first one after program start goes without CRC.

@@ -8,7 +8,9 @@
 #include <string.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -77,54 +79,20 @@ int header(const std::vector<Bytes> &packets)
     return packets.size() == 1 && !packets[0].empty() ? packets[0][0] : -1;
 }
 
-class CFlie : public ::testing::Test {
+class CFlie : public NrfProtocolTest {
 protected:
+    CFlie() : NrfProtocolTest(PROTOCOL_CFlie, CFlie_Cmds, 5) {}
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_CFlie;
-        Model.num_channels = 5;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
+        NrfProtocolTest::SetUp();
         TELEMETRY_Init();
         TELEMETRY_SetType(TELEM_DSM);
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        CFlie_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
     }
     void start(uint32_t fixed_id, const char *telemetry = "Off")
     {
         ASSERT_TRUE(radio::set_option("Telemetry", telemetry));
-        Model.fixed_id = fixed_id;
-        radio::take();
         printed();
-        CFlie_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 50000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 50000);
     }
     // The copter's answer to the next acknowledgement check.
     void ack(const Bytes &payload)
@@ -601,8 +569,7 @@ TEST(CFlieHandset, ModelSendsOneCommanderPacketThenWaitsForTheDesktopChip)
     EXPECT_NE(r.out.find("cflie init\n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -10,6 +10,7 @@
 #include <utility>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "protocol/protocol.h"
 #include "protocol/spi/nrf24l01.h"
@@ -54,49 +55,13 @@ xn297::Frame frame()
     return f;
 }
 
-class Cx10 : public ::testing::Test {
+class Cx10 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_CX10;
-        Model.num_channels = 12;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        CX10_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Cx10() : NrfProtocolTest(PROTOCOL_CX10, CX10_Cmds, 12) {}
     void start(Format f, uint32_t fixed_id = 0)
     {
         ASSERT_TRUE(radio::set_option("Format", format_names[f]));
-        Model.fixed_id = fixed_id;
-        radio::take();
-        CX10_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // Phase 0, four bind packets, the end of the bind.
     std::vector<Bytes> run_bind() { return run(6); }
@@ -492,6 +457,7 @@ TEST_F(Cx10, StopAndResetStopTheTimerAndResetTheChip)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -511,16 +477,12 @@ const char *const cx10_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 Bytes green_packet(const std::string &line)
 {
     auto pulse = [&](int n, bool reversed) {
-        int32_t v = channel(line, n);
+        int32_t v = channel_of(line, n);
         v = v > 10000 ? 10000 : v < -10000 ? -10000 : v;
         uint16_t p = (uint16_t)(v * 500 / 10000 + 1500);
         return reversed ? (uint16_t)(3000 - p) : p;
@@ -530,7 +492,7 @@ Bytes green_packet(const std::string &line)
         p.push_back(v & 0xFF);
         p.push_back(v >> 8);
     }
-    int32_t rate = channel(line, 5);
+    int32_t rate = channel_of(line, 5);
     p.push_back(rate <= 0 ? 0 : rate < 5000 ? 1 : 2);
     p.push_back(0);
     return p;
@@ -538,8 +500,7 @@ Bytes green_packet(const std::string &line)
 
 TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", cx10_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", cx10_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -556,8 +517,7 @@ TEST(Cx10Handset, GreenModelBindsThenSendsItsSticksEvery1316Us)
     ASSERT_NE(before, after);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> binds, flight;
     std::vector<unsigned> times;

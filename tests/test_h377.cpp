@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/hand_ids.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
@@ -106,51 +108,13 @@ std::string start_lines(uint32_t fixed_id, int bind, int identity, bool binds)
     return s;
 }
 
-class H377 : public ::testing::Test {
+class H377 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_H377;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        H377_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    H377() : NrfProtocolTest(PROTOCOL_H377, H377_Cmds, 6) {}
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
         printed();
-        H377_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 1000u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 1000);
     }
 };
 
@@ -396,8 +360,7 @@ TEST(H377Handset, ModelHopsAndSendsItsChannels)
     EXPECT_NE(r.out.find("=>H377 : select_ch_id = 4 \n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Identity &id = identities[4];
     std::vector<unsigned> times;

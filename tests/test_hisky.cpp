@@ -8,7 +8,9 @@
 #include <set>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/hand_ids.h"
 #include "protocol/protocol.h"
 #include "protocol/hisky_cycle.h"
@@ -94,52 +96,14 @@ Bytes with_cmd(uint8_t cmd, const Bytes &data)
     return b;
 }
 
-class HiSky : public ::testing::Test {
+class HiSky : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_HiSky;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        HiSky_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    HiSky() : NrfProtocolTest(PROTOCOL_HiSky, HiSky_Cmds, 6) {}
     void start(uint32_t fixed_id, const char *format = "Default", ProtoCmds cmd = PROTOCMD_INIT)
     {
         ASSERT_TRUE(radio::set_option("Format", format));
-        Model.fixed_id = fixed_id;
-        radio::take();
         printed();
-        HiSky_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 1000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 1000);
     }
     // Each call's transactions.
     std::vector<std::vector<Bytes>> per_call(int n)
@@ -601,8 +565,7 @@ TEST(HiSkyHandset, ModelHopsAndSendsItsChannelsEveryNineCalls)
     EXPECT_NE(r.out.find("Effective id: DB8422C47A\r\n"), std::string::npos);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

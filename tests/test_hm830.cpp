@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -63,53 +65,15 @@ uint8_t chip(const SPI_Exchange *x)
 #define ACKED 0x2E
 #define NOT_ACKED 0x0E
 
-class Hm830 : public ::testing::Test {
+class Hm830 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_HM830;
-        Model.num_channels = 5;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        HM830_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Hm830() : NrfProtocolTest(PROTOCOL_HM830, HM830_Cmds, 5) {}
     // Started on the desktop chip, then the scripted one answers.
     void start(uint32_t fixed_id = 0)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        HM830_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 50000u);
+        begin(fixed_id, PROTOCMD_INIT, 50000);
         status_now = NOT_ACKED;
         radio::fallback(chip);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
     }
     // One call: the four STATUS and CONFIG transactions first, then the rest.
     Traffic call_body(uint8_t status)
@@ -355,8 +319,7 @@ TEST(Hm830Handset, PlaneModelFliesOnTheDesktopChipThatAnswersEveryPacket)
     const Bytes first = packet(lines[0]), last = packet(lines[1]);
     ASSERT_NE(first, last);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> flight;
     std::vector<unsigned> times;

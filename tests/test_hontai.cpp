@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
@@ -146,51 +148,13 @@ Bytes flight_packet(const std::vector<int32_t> &c, int format)
     return with_crc(p);
 }
 
-class HonTai : public ::testing::Test {
+class HonTai : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_HONTAI;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        HonTai_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    HonTai() : NrfProtocolTest(PROTOCOL_HONTAI, HonTai_Cmds, 11) {}
     void start(int format, uint32_t fixed_id)
     {
         ASSERT_TRUE(radio::set_option("Format", format_names[format]));
-        Model.fixed_id = fixed_id;
-        radio::take();
-        HonTai_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // The start call, the 20 bind packets and the switch to the flight address.
     Traffic run_bind() { return run(22); }
@@ -503,8 +467,7 @@ TEST(HonTaiHandset, ModelBindsThenSendsItsSticksEvery150Us)
     ASSERT_NE(first, last);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = on_air(HONTAI, bind_addr, bind_packet_of(t));
     std::vector<Bytes> binds, flight;

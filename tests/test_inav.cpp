@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -94,53 +96,19 @@ Bytes data_packet(const int32_t ch[12])
 
 const int32_t centred[12] = {};
 
-class Inav : public ::testing::Test {
+class Inav : public NrfProtocolTest {
 protected:
+    Inav() : NrfProtocolTest(PROTOCOL_INAV, INAV_Cmds, 12) {}
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_INAV;
-        Model.num_channels = 12;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
+        NrfProtocolTest::SetUp();
         TELEMETRY_Init();
         TELEMETRY_SetType(TELEM_DSM);
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        INAV_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
     }
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
         printed();
-        INAV_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 500);
     }
     // A chip that neither reports a packet sent nor lost, and counts no loss.
     void quiet() { radio::idle_answer(NRF24L01, 0x0E); }
@@ -617,8 +585,7 @@ TEST(InavHandset, ModelBindsThenSendsItsSticksEvery4Ms)
     ASSERT_NE(before[2], after[2]);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<unsigned> times;
     std::vector<Bytes> packets;

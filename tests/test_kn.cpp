@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -96,54 +98,16 @@ Bytes flight_packet(const std::vector<int32_t> &c, bool dyntrim, uint8_t byte13)
 
 const std::vector<int32_t> centred(11, 0);
 
-class Kn : public ::testing::Test {
+class Kn : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_KN;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        KN_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Kn() : NrfProtocolTest(PROTOCOL_KN, KN_Cmds, 11) {}
     void start(const Ids &id, ProtoCmds cmd = PROTOCMD_INIT, bool fast = false, bool dyntrim = false)
     {
         ASSERT_TRUE(radio::set_option("Format", id.format == WLTOYS ? "WLToys" : "Feilun"));
         ASSERT_TRUE(radio::set_option("1Mbps", fast ? "Yes" : "No"));
         ASSERT_TRUE(radio::set_option("DynTrim", dyntrim ? "On" : "Off"));
-        Model.fixed_id = id.fixed_id;
-        radio::take();
         printed();
-        KN_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 10000u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(id.fixed_id, cmd, 10000);
     }
 };
 
@@ -409,8 +373,7 @@ TEST(KnHandset, WlToysModelSendsItsSticksFiveTimesPerHop)
     after.resize(11);
     ASSERT_NE(before[0], after[0]);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> flight;
     std::vector<unsigned> times;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
@@ -76,52 +78,14 @@ const FormatCase formats[] = {
     {"E010", 9, true, addr_77, 0x27, {54, 62, 70, 46}, {46, 54, 62, 70}, {0x90, 0x1C, 0x00}, {0x00, 0x00, 0x04}},
 };
 
-class Mjxq : public ::testing::Test {
+class Mjxq : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_MJXQ;
-        Model.num_channels = 12;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        MJXq_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Mjxq() : NrfProtocolTest(PROTOCOL_MJXQ, MJXq_Cmds, 12) {}
     void start(const FormatCase &c, ProtoCmds cmd = PROTOCMD_INIT)
     {
         ASSERT_TRUE(radio::set_option("Format", c.format));
-        Model.fixed_id = c.fixed_id;
-        radio::take();
         printed();
-        MJXq_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(c.fixed_id, cmd, 500);
     }
     // Started, the 20 bind packets sent and the flight channels set.
     void fly(const FormatCase &c)
@@ -520,8 +484,7 @@ TEST(MjxqHandset, ModelBindsThenSendsItsSticksEvery150Us)
     ASSERT_NE(before[2], after[2]);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     xn297::Frame f;
     f.address = addr_77;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
@@ -108,45 +110,13 @@ Bytes mt9916_packet(const std::vector<int32_t> &c, int hop)
     return with_sum(p, MT9916);
 }
 
-class Mt99xx : public ::testing::Test {
+class Mt99xx : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_MT99XX;
-        Model.num_channels = 9;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        MT99XX_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
+    Mt99xx() : NrfProtocolTest(PROTOCOL_MT99XX, MT99XX_Cmds, 9) {}
     void start(int format, uint32_t fixed_id = FIXED_ID)
     {
         ASSERT_TRUE(radio::set_option("Format", format_names[format]));
-        Model.fixed_id = fixed_id;
-        radio::take();
-        MT99XX_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // The start call, 20 bind packets and the switch to the flight address.
     Traffic run_bind() { return run(22); }
@@ -408,8 +378,7 @@ TEST(Mt99xxHandset, Mt9916ModelBindsThenHopsWithItsSticks)
     ASSERT_EQ(lines.size(), 2u);
     std::vector<int32_t> before = ParseChannels(lines[0]), after = ParseChannels(lines[1]);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(MT9916, bind_addr), bind_packet(MT9916));
     std::vector<Bytes> binds, flight;

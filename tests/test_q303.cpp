@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 #include "radio/radio_kit.h"
+#include "radio/handset_trace.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "radio/xn297_reference.h"
 #include "headless_model.h"
 #include "protocol/protocol.h"
@@ -100,51 +102,13 @@ Bytes cx10_packet(int format, uint8_t buttons)
     return p;
 }
 
-class Q303Test : public ::testing::Test {
+class Q303Test : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_Q303;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        Q303_Cmds(PROTOCMD_DEINIT);
-        std::string out = testing::internal::GetCapturedStdout();
-        if (HasFailure())
-            fprintf(stderr, "%s", out.substr(0, 4000).c_str());
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Q303Test() : NrfProtocolTest(PROTOCOL_Q303, Q303_Cmds, 11) {}
     void start(int format, uint32_t fixed_id = 0)
     {
         ASSERT_TRUE(radio::set_option("Format", format_names[format]));
-        Model.fixed_id = fixed_id;
-        radio::take();
-        Q303_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    Traffic run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // The four bind packets and the switch to the flight address.
     Traffic run_bind() { return run(5); }
@@ -468,8 +432,7 @@ TEST(Q303Handset, Q303ModelBindsThenSendsItsSticksEvery1500Us)
     const Bytes first = packet(lines[0]), last = packet(lines[1]);
     ASSERT_NE(first, last);
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     const Bytes bind = xn297::Plain(frame(Q303, bind_addr), bind_packet(Q303));
     std::vector<Bytes> binds, flight;

@@ -7,6 +7,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -63,48 +64,12 @@ Bytes with(uint8_t first, const Bytes &rest)
     return b;
 }
 
-class Slt : public ::testing::Test {
+class Slt : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_SLT;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        SLT_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Slt() : NrfProtocolTest(PROTOCOL_SLT, SLT_Cmds, 6) {}
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        SLT_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 50000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 50000);
     }
 };
 
@@ -371,6 +336,7 @@ TEST_F(Slt, StopAndResetStopTheTimerAndResetTheChip)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -388,18 +354,14 @@ const char *const slt_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 // The four sticks of a frame, by hand: v * 1023 / 20000 + 512, clamped.
 Bytes sticks(const std::string &line)
 {
     Bytes f(5, 0);
     for (int i = 0; i < 4; i++) {
-        int32_t v = channel(line, i + 1);
+        int32_t v = channel_of(line, i + 1);
         v = v > 10000 ? 10000 : v < -10000 ? -10000 : v;
         int32_t s = v * 1023 / 20000 + 512;
         f[i] = s & 0xFF;
@@ -410,8 +372,7 @@ Bytes sticks(const std::string &line)
 
 TEST(SltHandset, ModelAnnouncesItsIdThenSendsEachFrameThreeTimesEvery22Ms)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", slt_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", slt_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -430,8 +391,7 @@ TEST(SltHandset, ModelAnnouncesItsIdThenSendsEachFrameThreeTimesEvery22Ms)
     EXPECT_EQ(LinesStartingWith(r.out, "Using id:C6CF010F fh: ").size(), 1u) << r.out;
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

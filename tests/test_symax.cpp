@@ -6,6 +6,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -53,49 +54,17 @@ Bytes std_bind(const Bytes &a)
 const Bytes x5c_bind = {0, 0, 0, 0, 0, 0, 0, 0xAE, 0xA9, 0, 0, 0, 0, 0, 0xC0, 0x17};
 const Bytes first_packet = {0xF9, 0x96, 0x82, 0x1B, 0x20, 0x08, 0x08, 0xF2, 0x7D, 0xEF, 0xFF, 0, 0, 0, 0};
 
-class Symax : public ::testing::Test {
+class Symax : public NrfProtocolTest {
 protected:
+    Symax() : NrfProtocolTest(PROTOCOL_SymaX, SYMAX_Cmds, 9) {}
     void SetUp() override
     {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_SymaX;
-        Model.num_channels = 9;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
+        NrfProtocolTest::SetUp();
         ASSERT_TRUE(radio::set_option("SymaX5C", "Off"));
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        SYMAX_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
     }
     void start(uint32_t fixed_id)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        SYMAX_Cmds(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, PROTOCMD_INIT, 500);
     }
     // Bind start, five bind packets and the switch to flight.
     std::vector<Bytes> run_bind() { return run(7); }
@@ -318,6 +287,7 @@ TEST_F(Symax, StopAndResetStopTheTimerAndResetTheChip)
 
 #include <sstream>
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -337,11 +307,7 @@ const char *const symax_model =
     "[mixer]\nsrc=THR\ndest=Ch3\n"
     "[mixer]\nsrc=RUD\ndest=Ch4\n";
 
-int32_t channel(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    return atoi(line.c_str() + line.find(key) + key.size());
-}
+using radio::channel_of;
 
 uint8_t magnitude(int32_t v)
 {
@@ -352,15 +318,14 @@ uint8_t magnitude(int32_t v)
 
 Bytes sticks(const std::string &line)
 {
-    uint8_t t = magnitude(channel(line, 3));
+    uint8_t t = magnitude(channel_of(line, 3));
     uint8_t thr = (t & 0x80) ? (uint8_t)~t : (uint8_t)(t + 128);
-    return {thr, magnitude(channel(line, 2)), magnitude(channel(line, 4)), magnitude(channel(line, 1))};
+    return {thr, magnitude(channel_of(line, 2)), magnitude(channel_of(line, 4)), magnitude(channel_of(line, 1))};
 }
 
 TEST(SymaxHandset, ModelBindsThenSendsItsSticksEvery4Ms)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", symax_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", symax_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -376,8 +341,7 @@ TEST(SymaxHandset, ModelBindsThenSendsItsSticksEvery4Ms)
     ASSERT_NE(before, after);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace) {

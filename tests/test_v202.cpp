@@ -6,6 +6,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -55,48 +56,12 @@ Bytes flight(const Ids &id, Bytes sticks, uint16_t flags, Bytes b11_13 = {0, 0, 
 const Bytes centre = {0x80, 0x80, 0x80, 0x80};
 const uint8_t SENT = 0x2E;        // STATUS with TX_DS alone
 
-class V202 : public ::testing::Test {
+class V202 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_V202;
-        Model.num_channels = 6;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        V202_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    V202() : NrfProtocolTest(PROTOCOL_V202, V202_Cmds, 6) {}
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        V202_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 50000u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 50000);
     }
     // A chip that reports every packet sent.
     void acknowledging() { radio::idle_answer(NRF24L01, SENT); }
@@ -412,6 +377,7 @@ TEST_F(V202, OptionValuesOutOfRangeActAsTheFirstValue)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -430,8 +396,7 @@ const char *const v202_model =
 
 TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", v202_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", v202_model}});
     // The stick moves after the first main-loop pass centred the sticks, before
     // the protocol's first packet (50 ms after it starts at the first 100 ms tick).
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
@@ -446,8 +411,7 @@ TEST(V202Handset, ModelLoadsSetsUpAndSendsOnePacketOnTheDesktopChip)
     ASSERT_GT(thr, -10000);
 
     int stray = 0;   // another chip talking after the module check
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     std::vector<unsigned> times;

@@ -9,6 +9,7 @@
 #include <string>
 #include "radio/radio_kit.h"
 #include "radio/nrf24l01_traffic.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -45,48 +46,12 @@ Bytes with(uint8_t first, const Bytes &rest)
     return b;
 }
 
-class Yd717 : public ::testing::Test {
+class Yd717 : public NrfProtocolTest {
 protected:
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = PROTOCOL_YD717;
-        Model.num_channels = 9;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        YD717_Cmds(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
+    Yd717() : NrfProtocolTest(PROTOCOL_YD717, YD717_Cmds, 9) {}
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT)
     {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        YD717_Cmds(cmd);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return bytes_of(radio::take());
+        begin(fixed_id, cmd, 500);
     }
 };
 
@@ -370,6 +335,7 @@ TEST_F(Yd717, OptionValuesOutOfRangeAreClampedToTheirEnds)
 // ------------------------------------------------------- headless handset
 
 #include "headless_run.h"
+#include "radio/handset_trace.h"
 
 namespace {
 
@@ -391,8 +357,7 @@ const char *const yd717_model =
 
 int32_t channel(const std::string &line, int n)
 {
-    std::string key = "CH" + std::to_string(n) + "=";
-    int32_t v = atoi(line.c_str() + line.find(key) + key.size());
+    int32_t v = radio::channel_of(line, n);
     return v > 10000 ? 10000 : v < -10000 ? -10000 : v;
 }
 
@@ -409,8 +374,7 @@ Bytes sticks(const std::string &line)
 
 TEST(Yd717Handset, ModelIsAcknowledgedOnTheDesktopChipAndSendsItsSticksEveryMs)
 {
-    HeadlessOptions opt;
-    opt.prepare = [](const std::string &dir) { WriteFile(dir + "/filesystem/rara7z/models/model1.ini", yd717_model); };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", yd717_model}});
     HeadlessRun r = RunHeadless("trace-spi trace.txt\n"
                                 "wait 1000\n"
                                 "channels\n"
@@ -426,8 +390,7 @@ TEST(Yd717Handset, ModelIsAcknowledgedOnTheDesktopChipAndSendsItsSticksEveryMs)
     ASSERT_NE(before, after);
 
     int stray = 0;
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(r.dir + "/trace.txt")), "NRF24l01", &stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(r, "NRF24l01", &stray);
     EXPECT_EQ(stray, 0);
     std::vector<Bytes> traffic;
     for (const auto &t : trace)

@@ -6,12 +6,17 @@
 //   BENCH_RadioFailsafes();                        // where failsafes matter
 //   BENCH_RadioStart();
 //   FLYSKY_Cmds(PROTOCMD_INIT);
+#include <benchmark/benchmark.h>
+
 #include <string.h>
 
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "bench_program.h"
 #include "radio/radio_kit.h"
+#include "protocol/protocol.h"
+#include "target/common/emu/spi.h"
 #include "telemetry.h"
 #include "target/common/emu/clock.h"
 #include "target/common/headless/headless.h"
@@ -50,4 +55,45 @@ inline void BENCH_RadioStart()
     TELEMETRY_Init();
     CLOCK_Init();
     HEADLESS_Advance(100);               // the first tick
+}
+
+// Model 1's protocol loaded and started, then bind_ms to let its bind finish.
+inline void BENCH_RadioFly(unsigned bind_ms)
+{
+    PROTOCOL_Load(1);
+    PROTOCOL_Init(1);
+    HEADLESS_Advance(bind_ms);
+}
+
+// The protocol stopped and any scripted chip answers dropped.
+inline void BENCH_RadioStop()
+{
+    PROTOCOL_DeInit();
+    SPI_Responder = nullptr;
+}
+
+// A case flown on the handset's clock: start(c) leaves it flying; c has a
+// label and packet_us, the time per packet. The Google Benchmark body, 20 ms
+// a step, counted in packets, with standard output quiet.
+template <typename Case>
+inline void BENCH_RadioClockedCase(benchmark::State &state, const Case &c, void (*start)(const Case &))
+{
+    state.SetLabel(c.label);
+    int saved = BENCH_QuietStdout();
+    start(c);
+    for (auto _ : state)
+        HEADLESS_Advance(20);
+    state.SetItemsProcessed(state.iterations() * 20000 / c.packet_us);
+    BENCH_RadioStop();
+    BENCH_LoudStdout(saved);
+}
+
+// The same case for packets packet periods and nothing else (the counted run).
+template <typename Case>
+inline int BENCH_RadioClockedRun(const Case &c, long packets, void (*start)(const Case &))
+{
+    start(c);
+    HEADLESS_Advance((uint32_t)(packets * c.packet_us / 1000));
+    BENCH_RadioStop();
+    return 0;
 }

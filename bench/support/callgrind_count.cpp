@@ -135,3 +135,30 @@ bool BENCH_Callgrind(const char *who, const BENCH_CallgrindRun &run, long long *
     rmdir(dir.c_str());
     return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+bool BENCH_CallgrindCase(const char *who, int k, long packets, const std::vector<std::string> &toggles,
+                         long long *total)
+{
+    std::string self = BENCH_SelfPath();
+    if (self.empty())
+        return false;
+    BENCH_CallgrindRun run;
+    run.toggles = toggles;
+    run.argv = {self, "--case=" + std::to_string(k), "--packets=" + std::to_string(packets)};
+    long long calls;
+    if (!BENCH_Callgrind(who, run, total, &calls)) {
+        fprintf(stderr, "%s: callgrind run failed\n", who);
+        return false;
+    }
+    return true;
+}
+
+int BENCH_CallgrindCaseCount(const char *who, const char *label, int k, long packets,
+                             const std::vector<std::string> &toggles)
+{
+    long long total;
+    if (!BENCH_CallgrindCase(who, k, packets, toggles, &total))
+        return 1;
+    printf("%s: %lld instructions\n", label, total / (packets > 0 ? packets : 1));
+    return 0;
+}

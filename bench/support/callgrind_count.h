@@ -39,6 +39,17 @@ struct BENCH_CallgrindRun {
 bool BENCH_Callgrind(const char *who, const BENCH_CallgrindRun &run, long long *total,
                      long long *calls);
 
+// This program run again as "--case=K --packets=N" (see BENCH_CaseMain),
+// counting inside the functions that match toggles. *total gets the
+// instructions; false when the run failed ("<who>: callgrind run failed" is said).
+bool BENCH_CallgrindCase(const char *who, int k, long packets, const std::vector<std::string> &toggles,
+                         long long *total);
+
+// The same, printing "<label>: <total / packets> instructions"; 0, or 1 when
+// the run failed.
+int BENCH_CallgrindCaseCount(const char *who, const char *label, int k, long packets,
+                             const std::vector<std::string> &toggles);
+
 // This program's own path (for running itself again); "" when unknown.
 std::string BENCH_SelfPath();
 

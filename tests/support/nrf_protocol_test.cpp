@@ -6,6 +6,7 @@
 #include "config/model_record.h"
 #include "config/tx_record.h"
 #include "mixer.h"
+#include "radio/handset_trace.h"
 
 void NrfProtocolTest::SetUp()
 {
@@ -47,6 +48,15 @@ void NrfProtocolTest::start(uint32_t fixed_id, ProtoCmds c)
     ASSERT_TRUE(radio::timer_armed());
 }
 
+void NrfProtocolTest::begin(uint32_t fixed_id, ProtoCmds c, unsigned first_delay)
+{
+    Model.fixed_id = fixed_id;
+    radio::take();
+    cmds_(c);
+    ASSERT_TRUE(radio::timer_armed());
+    ASSERT_EQ(radio::first_delay(), first_delay);
+}
+
 std::vector<radio::Bytes> NrfProtocolTest::run(int n, std::vector<unsigned> *delays)
 {
     radio::take();
@@ -69,7 +79,7 @@ NrfHeadless RunNrfModel(const std::string &model_ini)
                                         "wait 20\n");
     for (const std::string &l : LinesStartingWith(h.run.out, "CH1="))
         h.channels.push_back(ParseChannels(l));
-    h.trace = radio::chip_trace(radio::read_trace(ReadFile(h.run.dir + "/trace.txt")), "NRF24l01", &h.stray);
+    h.trace = radio::run_trace(h.run, "NRF24l01", &h.stray);
     for (const auto &t : h.trace) {
         if (t.bytes.size() > 1 && t.bytes[0] == 0xA0)
             h.payloads.push_back({t.ms, radio::Bytes(t.bytes.begin() + 1, t.bytes.end())});

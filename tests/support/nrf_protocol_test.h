@@ -27,6 +27,10 @@ protected:
     // Starts with fixed_id by cmd; setup keeps the start's traffic. The timer
     // must be armed afterwards.
     void start(uint32_t fixed_id, ProtoCmds cmd = PROTOCMD_INIT);
+    // The start most suites check: fixed_id, the traffic so far dropped, cmd,
+    // the timer armed with first_delay. The start's traffic stays in the kit
+    // for the test to take.
+    void begin(uint32_t fixed_id, ProtoCmds cmd, unsigned first_delay);
     // n callback calls: the traffic, and their delays appended to *delays.
     std::vector<radio::Bytes> run(int n, std::vector<unsigned> *delays = nullptr);
     // The payload writes of n calls.

@@ -1,7 +1,7 @@
 #pragma once
 // What the suites of the small XN297 quadcopter protocols (CG023, DM002,
-// GW008, H8-3D) share: a fixture that loads the protocol on a fitted
-// nRF24L01, starts it and calls its callback, and a headless handset run of
+// GW008, H8-3D) share: the nRF24L01 fixture with their start and payload
+// checks (see nrf_protocol_test.h), and a headless handset run of
 // a model file written into the scratch data directory, split into the
 // packets the chip was given.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include "radio/nrf24l01_traffic.h"
 #include "radio/xn297_reference.h"
 #include "headless_run.h"
+#include "radio/handset_trace.h"
+#include "nrf_protocol_test.h"
 #include "protocol/protocol.h"
 #include "config/model_record.h"
 #include "config/tx_record.h"
@@ -22,50 +24,10 @@ namespace quads {
 
 using radio::Bytes;
 
-class Fixture : public ::testing::Test {
+class Fixture : public NrfProtocolTest {
 protected:
-    Fixture(Protocols protocol, ProtoCmdFn cmds) : protocol_(protocol), cmds_(cmds) {}
-    void SetUp() override
-    {
-        radio::reset();
-        memset(&Transmitter, 0, sizeof(Transmitter));
-        radio::fit_module(NRF24L01);
-        clear_model(1);
-        Model.protocol = protocol_;
-        Model.num_channels = 11;
-        Model.tx_power = TXPOWER_10mW;
-        PROTOCOL_Load(1);
-        MIXER_Init();
-        PROTOCOL_SetBindState(0);
-        testing::internal::CaptureStdout();
-    }
-    void TearDown() override
-    {
-        cmds_(PROTOCMD_DEINIT);
-        testing::internal::GetCapturedStdout();
-    }
-    std::string printed()
-    {
-        std::string out = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
-        return out;
-    }
-    void start(uint32_t fixed_id)
-    {
-        Model.fixed_id = fixed_id;
-        radio::take();
-        cmds_(PROTOCMD_INIT);
-        ASSERT_TRUE(radio::timer_armed());
-        ASSERT_EQ(radio::first_delay(), 500u);
-    }
-    std::vector<Bytes> run(int n, std::vector<unsigned> *delays = nullptr)
-    {
-        radio::take();
-        std::vector<unsigned> d = radio::call(n);
-        if (delays)
-            delays->insert(delays->end(), d.begin(), d.end());
-        return radio::bytes_of(radio::take());
-    }
+    Fixture(Protocols protocol, ProtoCmdFn cmds) : NrfProtocolTest(protocol, cmds, 11) {}
+    void start(uint32_t fixed_id) { begin(fixed_id, PROTOCMD_INIT, 500); }
     // The one payload the next call writes.
     Bytes next_payload()
     {
@@ -78,9 +40,6 @@ protected:
         for (int i = 0; i < NUM_OUT_CHANNELS; i++)
             Channels[i] = 0;
     }
-
-    Protocols protocol_;
-    ProtoCmdFn cmds_;
 };
 
 inline xn297::Frame frame(const Bytes &address)
@@ -117,12 +76,7 @@ inline const char *mixers()
            "[mixer]\nsrc=RUD\ndest=Ch4\n";
 }
 
-inline int32_t channel_of(const std::string &line, int n)
-{
-    std::string key = "CH" + std::to_string(n) + "=";
-    size_t at = line.find(key);
-    return at == std::string::npos ? 0 : atoi(line.c_str() + at + key.size());
-}
+using radio::channel_of;
 
 struct Sent {
     unsigned ms;
@@ -141,15 +95,11 @@ struct HandsetRun {
 // script with the chip traced to trace.txt, and splits the chip's trace.
 inline HandsetRun run_model(const std::string &model, const std::string &script)
 {
-    HeadlessOptions opt;
-    opt.prepare = [model](const std::string &dir) {
-        WriteFile(dir + "/filesystem/rara7z/models/model1.ini", model);
-    };
+    HeadlessOptions opt = WithFiles({{"models/model1.ini", model}});
     HandsetRun h;
     h.run = RunHeadless("trace-spi trace.txt\n" + script, opt);
     h.channels = LinesStartingWith(h.run.out, "CH1=");
-    std::vector<radio::TraceLine> trace =
-        radio::chip_trace(radio::read_trace(ReadFile(h.run.dir + "/trace.txt")), "NRF24l01", &h.stray);
+    std::vector<radio::TraceLine> trace = radio::run_trace(h.run, "NRF24l01", &h.stray);
     uint8_t channel = 0;
     for (const auto &t : trace) {
         if (t.bytes.size() == 2 && t.bytes[0] == 0x25)
